@@ -1,0 +1,349 @@
+#include "sim/Device.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace escsim {
+namespace {
+
+// Read-type commands: one byte in, fixed-length answer out.
+enum : uint8_t {
+    kNeutral = 0x00,
+    kChecksumA = 0xD0,     // 208
+    kChecksumB = 0xD1,     // 209
+    kDefaults = 0xD2,      // 210
+    kOptionCounts = 0xD3,  // 211
+    kDefaultCustom = 0xD4, // 212
+    kConfirm = 0xD5,       // 213
+    kModel = 0xD7,         // 215
+    kValues = 0xD8,        // 216
+    kTemperature = 0xD9,   // 217
+    kFirmware = 0xDA,      // 218
+    kCloseRead = 0xDC,     // 220
+    kMotorTurnOpen = 0xF3, // 243
+    kMotorTurns = 0xF4,    // 244
+    kCustomCells = 0xF5,   // 245
+    kProbe2 = 0xF9,        // 249
+    kProbe1 = 0xFA,        // 250
+};
+
+constexpr uint8_t kAccepted = 3;
+constexpr uint8_t kRefused = 0;
+constexpr uint8_t kConfirmed = 38;
+constexpr uint8_t kProbeTag = 'A';
+
+bool isQuery(uint8_t cmd)
+{
+    switch (cmd) {
+    case kNeutral: case kChecksumA: case kChecksumB: case kDefaults:
+    case kOptionCounts: case kDefaultCustom: case kConfirm: case kModel:
+    case kValues: case kTemperature: case kFirmware: case kCloseRead:
+    case kMotorTurnOpen: case kMotorTurns: case kCustomCells: case kProbe2:
+    case kProbe1:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void putText(std::vector<uint8_t>& out, const std::string& text, size_t width)
+{
+    for (size_t i = 0; i < width; ++i)
+        out.push_back(i < text.size() ? static_cast<uint8_t>(text[i]) : ' ');
+}
+
+// Cells as the ESC lays them out: cells 0 and 1 one byte each, then 2..6
+// high byte first (12 bytes in all).
+void putCells(std::vector<uint8_t>& out, const std::array<uint16_t, 7>& cells)
+{
+    out.push_back(static_cast<uint8_t>(cells[0]));
+    out.push_back(static_cast<uint8_t>(cells[1]));
+    for (int c = 2; c < 7; ++c) {
+        out.push_back(static_cast<uint8_t>(cells[c] >> 8));
+        out.push_back(static_cast<uint8_t>(cells[c] & 0xFF));
+    }
+}
+
+std::vector<uint8_t> blockAnswer(uint8_t cmd, const std::array<uint8_t, 17>& block)
+{
+    std::vector<uint8_t> out(block.begin(), block.end());
+    out[0] = cmd;
+    return out;
+}
+
+bool validValue(int position, uint8_t value, uint8_t count)
+{
+    if (position == pos::Cutoff) {
+        const size_t offered = std::min<size_t>(count, kCutoffCodes.size());
+        return std::find(kCutoffCodes.begin(), kCutoffCodes.begin() + offered, value)
+            != kCutoffCodes.begin() + offered;
+    }
+    return value < count;
+}
+
+uint64_t mix(uint64_t x)
+{
+    x += 0x9e3779b97f4a7c15ull;
+    x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ull;
+    x = (x ^ (x >> 27)) * 0x94d049bb133111ebull;
+    return x ^ (x >> 31);
+}
+
+}  // namespace
+
+int setPosition(uint8_t cmd)
+{
+    switch (cmd) {
+    case 236: return pos::Cutoff;
+    case 225: return pos::SuperchargerDelay;
+    case 226: return pos::RunningMode;
+    case 227: return pos::Abs;
+    case 228: return pos::DragBrake;
+    case 229: return pos::Tpx3;
+    case 230: return pos::Qlr3;
+    case 232: return pos::ThrottleReverse;
+    case 233: return pos::OverHeat;
+    case 234: return pos::NeutralRange;
+    case 235: return pos::MotorRotation;
+    case 237: return pos::BoostTimingAccel;
+    case 224: return pos::SuperchargerTiming;
+    case 238: return pos::BoostStartRpm;
+    case 239: return pos::SuperchargerSlope;
+    default: return -1;
+    }
+}
+
+int customCell(int position)
+{
+    switch (position) {
+    case pos::BoostTimingAccel: return 0;
+    case pos::NeutralRange: return 1;
+    case pos::BoostStartRpm: return 2;
+    case pos::SuperchargerTiming: return 3;
+    case pos::Tpx3: return 4;
+    case pos::Abs: return 5;
+    case pos::DragBrake: return 6;
+    default: return -1;
+    }
+}
+
+int customListSize(int position)
+{
+    switch (position) {
+    case pos::Tpx3: return 9;
+    case pos::Abs: return 12;
+    case pos::DragBrake: return 10;
+    case pos::NeutralRange: return 7;
+    case pos::SuperchargerTiming: return 10;
+    case pos::BoostStartRpm: return 9;
+    case pos::BoostTimingAccel: return 9;
+    default: return 0;
+    }
+}
+
+double wireSeconds(size_t bytesIn, size_t bytesOut, int baud)
+{
+    return static_cast<double>(bytesIn + bytesOut) * 10.0 / baud;
+}
+
+Device::Device(Profile p) : m_profile(std::move(p)) {}
+
+std::vector<uint8_t> Device::receive(const uint8_t* data, size_t n)
+{
+    std::vector<uint8_t> out;
+    for (const Reply& r : receiveFrames(data, n))
+        out.insert(out.end(), r.bytes.begin(), r.bytes.end());
+    return out;
+}
+
+std::vector<uint8_t> Device::receive(std::initializer_list<uint8_t> bytes)
+{
+    return receive(bytes.begin(), bytes.size());
+}
+
+std::vector<Reply> Device::receiveFrames(const uint8_t* data, size_t n)
+{
+    std::vector<Reply> replies;
+    for (size_t i = 0; i < n; ++i) {
+        m_pending.push_back(data[i]);
+        const size_t need = frameLength();
+        if (need == 0) {  // starts no frame: ignored
+            m_pending.clear();
+            continue;
+        }
+        if (m_pending.size() < need)
+            continue;
+
+        std::vector<uint8_t> frame;
+        frame.swap(m_pending);
+        const size_t index = m_exchanges++;
+        Reply r;
+        r.requestBytes = frame.size();
+        if (m_faults.stopAfter >= 0 && index >= static_cast<size_t>(m_faults.stopAfter)) {
+            m_motorTurnArmed = false;  // a silent ESC takes nothing in
+        } else {
+            r.bytes = answer(frame);
+            applyFaults(r.bytes);
+        }
+        replies.push_back(std::move(r));
+    }
+    return replies;
+}
+
+void Device::resetInput()
+{
+    if (m_pending.empty())
+        return;
+    m_pending.clear();
+    m_motorTurnArmed = false;
+}
+
+size_t Device::frameLength() const
+{
+    if (m_motorTurnArmed)
+        return 3;
+    const uint8_t cmd = m_pending[0];
+    if (isQuery(cmd))
+        return 1;
+    const int position = setPosition(cmd);
+    if (position < 0)
+        return 0;
+    if (m_pending.size() < 2)
+        return 2;
+    const uint8_t value = m_pending[1];
+    const int count = m_profile.optionCounts[position];
+    const int full = customListSize(position);
+    if (full > 0 && count == full && value == count - 1)
+        return 4;
+    return 2;
+}
+
+std::vector<uint8_t> Device::answer(const std::vector<uint8_t>& frame)
+{
+    if (m_motorTurnArmed) {
+        m_motorTurnArmed = false;
+        return answerMotorTurn(frame);
+    }
+
+    const Profile& p = m_profile;
+    const uint8_t cmd = frame[0];
+    std::vector<uint8_t> out{cmd};
+    switch (cmd) {
+    case kValues:
+        return blockAnswer(cmd, p.values);
+    case kDefaults:
+        return blockAnswer(cmd, p.defaults);
+    case kOptionCounts:
+        return blockAnswer(cmd, p.optionCounts);
+    case kCustomCells:
+        out.push_back(p.customTag);
+        putCells(out, p.custom);
+        out.push_back(0);
+        return out;  // 15 bytes
+    case kDefaultCustom:
+        putCells(out, p.defaultCustom);
+        out.push_back(p.productId);
+        out.push_back(p.lotId1);
+        out.push_back(p.lotId2);
+        out.push_back(0);
+        return out;  // 17 bytes
+    case kModel:
+        putText(out, p.model, 13);
+        out.push_back(0);
+        return out;  // 15 bytes
+    case kFirmware:
+        putText(out, p.firmware, 10);
+        out.push_back(0);
+        out.push_back(0);
+        return out;  // 13 bytes
+    case kTemperature:
+        out.push_back(p.temperatureC);
+        return out;
+    case kMotorTurns:
+        out.push_back(p.motorTurnRaw);
+        return out;
+    case kChecksumA:
+    case kChecksumB: {
+        const uint16_t sum = cmd == kChecksumA ? p.checksumA : p.checksumB;
+        out.push_back(static_cast<uint8_t>(sum >> 8));
+        out.push_back(static_cast<uint8_t>(sum & 0xFF));
+        out.push_back(1);
+        return out;
+    }
+    case kCloseRead:
+    case kNeutral:
+        out.push_back(0);
+        return out;
+    case kProbe1:
+    case kProbe2: {
+        uint8_t code = static_cast<uint8_t>(p.probe);
+        if (p.probe == ProbeAnswer::SwitchProbe && cmd == kProbe2)
+            code = static_cast<uint8_t>(ProbeAnswer::Ready);
+        out.push_back(code);
+        out.push_back(kProbeTag);
+        return out;
+    }
+    case kConfirm:
+        out.push_back(p.confirmsLink ? kConfirmed : 0);
+        return out;
+    case kMotorTurnOpen:
+        m_motorTurnArmed = true;
+        return out;  // the bare echo
+    default:
+        return answerSet(frame);
+    }
+}
+
+std::vector<uint8_t> Device::answerSet(const std::vector<uint8_t>& frame)
+{
+    const int position = setPosition(frame[0]);
+    const uint8_t value = frame[1];
+    const bool withCell = frame.size() == 4;
+    std::vector<uint8_t> ack = frame;
+
+    if (m_faults.neverAck || !validValue(position, value, m_profile.optionCounts[position])) {
+        ack.push_back(kRefused);
+        return ack;
+    }
+    ack.push_back(kAccepted);
+    if (m_faults.ackNoChange)
+        return ack;
+
+    bool changed = m_profile.values[position] != value;
+    m_profile.values[position] = value;
+    if (withCell) {
+        const int cell = customCell(position);
+        const uint16_t v = cell <= 1 ? frame[2] : static_cast<uint16_t>(frame[2] << 8 | frame[3]);
+        changed = changed || m_profile.custom[cell] != v;
+        m_profile.custom[cell] = v;
+    }
+    if (changed)
+        ++m_stateChanges;
+    return ack;
+}
+
+std::vector<uint8_t> Device::answerMotorTurn(const std::vector<uint8_t>& frame)
+{
+    const uint8_t code = frame[0];
+    if (frame[1] != 0x55 || frame[2] != 0xAA)
+        return {code, 0, 0, 0};
+    if (code != 0 && code != m_profile.motorTurnRaw) {
+        m_profile.motorTurnRaw = code;
+        ++m_stateChanges;
+    }
+    return {code, kAccepted, 0, kAccepted};
+}
+
+void Device::applyFaults(std::vector<uint8_t>& out) const
+{
+    if (m_faults.shortAnswers && !out.empty())
+        out.pop_back();
+    if (m_faults.garbage) {
+        // m_exchanges already counts this frame.
+        const uint64_t base = mix(uint64_t{m_faults.garbageSeed} << 32 | m_exchanges);
+        for (size_t i = 0; i < out.size(); ++i)
+            out[i] = static_cast<uint8_t>(mix(base + i) >> 24);
+    }
+}
+
+}  // namespace escsim

@@ -1,0 +1,223 @@
+// Smoke test of the esc-sim executable through its pseudo-terminal.
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <poll.h>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using Bytes = std::vector<uint8_t>;
+using namespace std::chrono_literals;
+
+class TempDir {
+public:
+    TempDir()
+    {
+        std::string tmpl = (fs::temp_directory_path() / "esc-sim-test-XXXXXX").string();
+        if (mkdtemp(tmpl.data()))
+            m_path = tmpl;
+    }
+    ~TempDir()
+    {
+        std::error_code ec;
+        if (!m_path.empty())
+            fs::remove_all(m_path, ec);
+    }
+    const fs::path& path() const { return m_path; }
+
+private:
+    fs::path m_path;
+};
+
+// Runs esc-sim with the given arguments; stderr is captured.
+class SimProcess {
+public:
+    explicit SimProcess(const std::vector<std::string>& args)
+    {
+        int err[2];
+        if (pipe(err) != 0)
+            return;
+        m_pid = fork();
+        if (m_pid == 0) {
+            dup2(err[1], STDERR_FILENO);
+            close(err[0]);
+            close(err[1]);
+            std::vector<char*> argv{const_cast<char*>(ESC_SIM_PATH)};
+            for (const std::string& a : args)
+                argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            execv(ESC_SIM_PATH, argv.data());
+            _exit(127);
+        }
+        close(err[1]);
+        m_err = err[0];
+    }
+    ~SimProcess()
+    {
+        if (m_pid > 0 && !m_reaped) {
+            kill(m_pid, SIGKILL);
+            waitpid(m_pid, nullptr, 0);
+        }
+        if (m_err >= 0)
+            close(m_err);
+    }
+
+    // Reads stderr until it holds `text` or the time is up.
+    bool waitForOutput(const std::string& text, std::chrono::milliseconds limit)
+    {
+        const auto end = Clock::now() + limit;
+        while (m_output.find(text) == std::string::npos) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now());
+            if (left <= 0ms)
+                return false;
+            pollfd p{m_err, POLLIN, 0};
+            if (poll(&p, 1, static_cast<int>(left.count())) <= 0)
+                return false;
+            char buf[256];
+            const ssize_t n = read(m_err, buf, sizeof buf);
+            if (n <= 0)
+                return false;
+            m_output.append(buf, static_cast<size_t>(n));
+        }
+        return true;
+    }
+
+    // Sends SIGTERM (optional) and waits for the exit; -1 on time-out.
+    int finish(bool terminate, std::chrono::milliseconds limit)
+    {
+        if (terminate)
+            kill(m_pid, SIGTERM);
+        const auto end = Clock::now() + limit;
+        while (Clock::now() < end) {
+            int status = 0;
+            if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
+                m_reaped = true;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            }
+            std::this_thread::sleep_for(10ms);
+        }
+        return -1;
+    }
+
+    const std::string& output() const { return m_output; }
+
+private:
+    pid_t m_pid = -1;
+    int m_err = -1;
+    bool m_reaped = false;
+    std::string m_output;
+};
+
+// Opens the link like a PC program would: raw 8-bit line, purged.
+int openLink(const fs::path& link)
+{
+    const int fd = open(link.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0)
+        return -1;
+    termios t{};
+    tcgetattr(fd, &t);
+    cfmakeraw(&t);
+    cfsetispeed(&t, B19200);
+    cfsetospeed(&t, B19200);
+    tcsetattr(fd, TCSANOW, &t);
+    tcflush(fd, TCIOFLUSH);
+    return fd;
+}
+
+Bytes exchange(int fd, const Bytes& frame, size_t answerLength)
+{
+    if (write(fd, frame.data(), frame.size()) != static_cast<ssize_t>(frame.size()))
+        return {};
+    Bytes got;
+    const auto end = Clock::now() + 2s;
+    while (got.size() < answerLength && Clock::now() < end) {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, 100) <= 0)
+            continue;
+        uint8_t buf[64];
+        const ssize_t n = read(fd, buf, sizeof buf);
+        if (n > 0)
+            got.insert(got.end(), buf, buf + n);
+    }
+    return got;
+}
+
+std::string readFile(const fs::path& path)
+{
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+TEST(EscSimPty, AnswersThroughTheLinkAcrossReopens)
+{
+    TempDir dir;
+    ASSERT_FALSE(dir.path().empty());
+    const fs::path link = dir.path() / "ttyESC";
+    const fs::path state = dir.path() / "state.json";
+
+    SimProcess sim({"--link", link.string(), "--state-file", state.string()});
+    ASSERT_TRUE(sim.waitForOutput(" on " + link.string(), 5s)) << sim.output();
+    ASSERT_TRUE(fs::is_symlink(link));
+
+    // The PC opens and closes the port for every operation.
+    for (int round = 0; round < 3; ++round) {
+        const int fd = openLink(link);
+        ASSERT_GE(fd, 0) << "round " << round << ": " << std::strerror(errno);
+        EXPECT_EQ(exchange(fd, {0xD9}, 2), (Bytes{0xD9, 25})) << "round " << round;
+        close(fd);
+    }
+
+    // Bytes that a cooked line would eat or translate pass untouched:
+    // running mode 3 is 0x03 (^C), then a custom timing cell of 0x11 (XON)
+    // and 0x0D (CR).
+    const int fd = openLink(link);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(exchange(fd, {226, 3}, 3), (Bytes{226, 3, 3}));
+    EXPECT_EQ(exchange(fd, {229, 8, 0x11, 0x0D}, 5), (Bytes{229, 8, 0x11, 0x0D, 3}));
+    close(fd);
+
+    const std::string expected =
+        "{\"values\":[216,44,2,3,6,2,8,5,0,6,0,2,0,3,4,3,3],"
+        "\"custom\":[20,6,6000,20,4365,75,15],\"motor_turn\":0}\n";
+    const auto end = Clock::now() + 2s;
+    while (readFile(state) != expected && Clock::now() < end)
+        std::this_thread::sleep_for(10ms);
+    EXPECT_EQ(readFile(state), expected);
+
+    EXPECT_EQ(sim.finish(true, 3s), 0);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(link)));
+}
+
+TEST(EscSimPty, RefusesToReplaceARegularFile)
+{
+    TempDir dir;
+    ASSERT_FALSE(dir.path().empty());
+    const fs::path link = dir.path() / "precious";
+    std::ofstream(link) << "keep me";
+
+    SimProcess sim({"--link", link.string()});
+    EXPECT_NE(sim.finish(false, 5s), 0);
+    EXPECT_EQ(readFile(link), "keep me");
+}
+
+}  // namespace
