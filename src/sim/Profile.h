@@ -72,7 +72,7 @@ struct Profile {
 
     ProbeAnswer probe = ProbeAnswer::Ready;
     bool confirmsLink = true;  // answers 38 to the link confirmation 213 (else 0)
-    uint8_t customTag = 0;     // byte 1 of the 245 answer
+    uint8_t customTag = 1;     // byte 1 of the 245 answer; 0 tells the PC the cells are unset
 };
 
 // Names of the built-in profiles; the first one is the default ("pro").

@@ -1,0 +1,251 @@
+// valkoran-cli: the program's procedures from a terminal.
+#include "cli/CliHost.h"
+#include "cli/EscDocument.h"
+#include "cli/Values.h"
+#include "link/EscSession.h"
+#include "link/QtSerialPort.h"
+#include "settings/Catalogue.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <algorithm>
+#include <functional>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using namespace valkoran;
+
+constexpr int kExitOk = 0;
+constexpr int kExitFailed = 1;
+constexpr int kExitUsage = 2;
+
+const char* const kUsage =
+    "usage: valkoran-cli [--port PATH | --demo[=PROFILE]] [--assets DIR] [--internal] [--yes|--no]\n"
+    "                    [--choose TEXT] [--quiet] [--trace] COMMAND [ARGS...]\n"
+    "commands: read | send NAME=VALUE... | defaults | motor-turn CODE";
+
+struct Options {
+    std::string port;
+    std::optional<std::string> demoProfile;
+    std::string assets;
+    bool internal = false;
+    std::optional<bool> answer;
+    std::string choose;
+    bool quiet = false;
+    bool trace = false;
+    std::string command;
+    std::vector<std::string> args;
+};
+
+int Usage(const std::string& error)
+{
+    if (!error.empty()) std::cerr << "valkoran-cli: " << error << "\n";
+    std::cerr << kUsage << std::endl;
+    return kExitUsage;
+}
+
+// Parses the options before the command; returns an exit code on a usage error.
+std::optional<int> ParseOptions(int argc, char** argv, Options& o)
+{
+    int i = 1;
+    auto value = [&](const std::string& name) -> std::optional<std::string> {
+        if (i + 1 >= argc) return std::nullopt;
+        (void)name;
+        return std::string(argv[++i]);
+    };
+    for (; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a.empty() || a[0] != '-') break;
+        if (a == "--help" || a == "-h") {
+            std::cout << kUsage << std::endl;
+            return kExitOk;
+        }
+        if (a == "--port" || a == "--assets" || a == "--choose") {
+            auto v = value(a);
+            if (!v) return Usage(a + " needs a value");
+            (a == "--port" ? o.port : a == "--assets" ? o.assets : o.choose) = *v;
+        } else if (a == "--demo") {
+            o.demoProfile = "pro";
+        } else if (a.rfind("--demo=", 0) == 0) {
+            o.demoProfile = a.substr(7);
+        } else if (a == "--internal") {
+            o.internal = true;
+        } else if (a == "--yes" || a == "--no") {
+            o.answer = a == "--yes";
+        } else if (a == "--quiet") {
+            o.quiet = true;
+        } else if (a == "--trace") {
+            o.trace = true;
+        } else {
+            return Usage("unknown option " + a);
+        }
+    }
+    if (i >= argc) return Usage("no command");
+    o.command = argv[i++];
+    for (; i < argc; ++i) o.args.emplace_back(argv[i]);
+    return std::nullopt;
+}
+
+// The simulated ESC on a pseudo-terminal, for trying the program without hardware.
+class DemoEsc {
+public:
+    bool start(const std::string& profile, std::string& linkPath)
+    {
+        if (!dir_.isValid()) return false;
+        linkPath = dir_.filePath("esc").toStdString();
+        const QString sim = QCoreApplication::applicationDirPath() + "/esc-sim";
+        process_.setProgram(sim);
+        process_.setArguments({"--link", QString::fromStdString(linkPath), "--profile",
+                               QString::fromStdString(profile)});
+        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process_.start();
+        if (!process_.waitForStarted(5000)) return false;
+        // The link appears once the simulator's pseudo-terminal is ready.
+        QDeadlineTimer deadline(5000);
+        while (!QFileInfo::exists(QString::fromStdString(linkPath))) {
+            if (deadline.hasExpired() || process_.state() == QProcess::NotRunning) return false;
+            QThread::msleep(10);
+        }
+        return true;
+    }
+    ~DemoEsc()
+    {
+        if (process_.state() == QProcess::NotRunning) return;
+        process_.terminate();
+        if (!process_.waitForFinished(2000)) process_.kill();
+    }
+
+private:
+    QTemporaryDir dir_;
+    QProcess process_;
+};
+
+int ExitFor(Outcome outcome, const std::string& port, const QtSerialPort& serial)
+{
+    switch (outcome) {
+    case Outcome::Ok: return kExitOk;
+    case Outcome::NoPort:
+        std::cerr << "valkoran-cli: cannot open " << port
+                  << (serial.lastError().empty() ? "" : ": " + serial.lastError()) << std::endl;
+        return kExitFailed;
+    default: return kExitFailed;
+    }
+}
+
+int RunRead(EscSession& esc, const std::function<int(Outcome)>& exitFor)
+{
+    const Outcome outcome = esc.ReadEscSettings();
+    if (outcome == Outcome::Ok) std::cout << cli::EscDocument(esc.settings, esc.identity) << std::flush;
+    return exitFor(outcome);
+}
+
+int RunSend(EscSession& esc, const std::vector<std::string>& args, const std::function<int(Outcome)>& exitFor)
+{
+    std::vector<cli::Change> changes;
+    for (const auto& a : args) {
+        std::string error;
+        auto change = cli::ParseChange(a, error);
+        if (!change) return Usage(error);
+        changes.push_back(*change);
+    }
+    if (changes.empty()) return Usage("send needs at least one NAME=VALUE");
+
+    const Outcome read = esc.ReadEscSettings();
+    if (read != Outcome::Ok) return exitFor(read);
+
+    // All or nothing: a value the ESC does not offer leaves the record as read.
+    EscSettings changed = esc.settings;
+    for (const auto& c : changes) {
+        std::string error;
+        if (!cli::ApplyChange(changed, c, error)) return Usage(error);
+    }
+    esc.settings = changed;
+
+    const Outcome sent = esc.SendEscSettings();
+    if (sent != Outcome::Ok) return exitFor(sent);
+    return RunRead(esc, exitFor);
+}
+
+int RunDefaults(EscSession& esc, const std::function<int(Outcome)>& exitFor)
+{
+    const Outcome read = esc.ReadEscSettings();
+    if (read != Outcome::Ok) return exitFor(read);
+    RestoreDefaults(esc.settings);
+    return exitFor(esc.SendEscSettings());
+}
+
+int RunMotorTurn(EscSession& esc, const std::vector<std::string>& args, const std::function<int(Outcome)>& exitFor)
+{
+    if (args.size() != 1) return Usage("motor-turn needs one CODE");
+    int code = 0;
+    try {
+        size_t used = 0;
+        code = std::stoi(args[0], &used);
+        if (used != args[0].size()) code = 0;
+    } catch (...) {
+        code = 0;
+    }
+    if (code < 1 || code > 255) return Usage("CODE is the wind in half turns, 1 to 255");
+    const Outcome outcome = esc.SetMotorTurn(static_cast<uint8_t>(code));
+    if (outcome == Outcome::Failed) std::cerr << "valkoran-cli: the ESC did not accept the motor wind" << std::endl;
+    if (outcome == Outcome::Ok) std::cout << esc.identity.MotorTurnText << std::endl;
+    return exitFor(outcome);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    Options o;
+    if (auto exit = ParseOptions(argc, argv, o)) return *exit;
+
+    const std::vector<std::string> known{"read", "send", "defaults", "motor-turn"};
+    const std::vector<std::string> later{"ports", "monitor", "firmware", "recommend"};
+    if (std::find(later.begin(), later.end(), o.command) != later.end())
+        return Usage("'" + o.command + "' is not available in this version");
+    if (std::find(known.begin(), known.end(), o.command) == known.end())
+        return Usage("unknown command '" + o.command + "'");
+    if (!o.port.empty() && o.demoProfile) return Usage("--port and --demo exclude each other");
+
+    std::unique_ptr<DemoEsc> demo;
+    if (o.demoProfile) {
+        demo = std::make_unique<DemoEsc>();
+        if (!demo->start(*o.demoProfile, o.port)) {
+            std::cerr << "valkoran-cli: could not start the simulated ESC" << std::endl;
+            return kExitFailed;
+        }
+    }
+    if (o.port.empty()) {
+        std::cerr << "valkoran-cli: no bridge given; use --port PATH (or --demo)" << std::endl;
+        return kExitFailed;
+    }
+
+    const QString assets = o.assets.empty() ? QCoreApplication::applicationDirPath() + "/assets"
+                                            : QString::fromStdString(o.assets);
+
+    QtSerialPort serial;
+    cli::CliHost host(o.answer, !o.quiet && ::isatty(STDERR_FILENO));
+    EscSession esc(serial, host);
+    esc.link.m_strComPort = o.port;
+    esc.InternalMode = o.internal || QFileInfo::exists(QDir(assets).filePath("data.data"));
+    if (o.trace) esc.link.trace = [](const std::string& line) { std::cerr << line << std::endl; };
+
+    const auto exitFor = [&](Outcome outcome) { return ExitFor(outcome, o.port, serial); };
+    if (o.command == "read") return RunRead(esc, exitFor);
+    if (o.command == "send") return RunSend(esc, o.args, exitFor);
+    if (o.command == "defaults") return RunDefaults(esc, exitFor);
+    return RunMotorTurn(esc, o.args, exitFor);
+}

@@ -1,0 +1,72 @@
+#include "link/EscLink.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace valkoran {
+
+void EscLink::StopLinkTimer()
+{
+    m_bLinkTimerOn = false;
+    if (timer_) timer_->stop();
+}
+
+void EscLink::StartLinkTimer()
+{
+    m_bLinkTimerOn = true;
+    if (timer_) timer_->start(kLinkTimerPeriodMs);
+}
+
+bool EscLink::OpenEscPort(int readTimeoutMs, bool careful)
+{
+    port_.close();
+    // Nothing discovered yet: there is no device to open.
+    if (m_strComPort.empty()) return false;
+    return port_.open(m_strComPort, readTimeoutMs, careful);
+}
+
+bool EscLink::PurgeEscPort() { return port_.isOpen() && port_.purge(); }
+
+bool EscLink::WriteEscBytes(const uint8_t* data, size_t count, size_t& written)
+{
+    written = 0;
+    const bool ok = port_.isOpen() && port_.write(data, count, written) && written == count;
+    Trace("WD", data, written);
+    return ok;
+}
+
+bool EscLink::ReadEscBytes(uint8_t* buffer, size_t count, size_t& got, int waitUnit)
+{
+    got = 0;
+    const bool ok = port_.isOpen() && port_.read(buffer, count, got, waitUnit);
+    Trace(ok ? "RD" : "RD(short)", buffer, got);
+    return ok && got == count;
+}
+
+void EscLink::CloseEscPort() { port_.close(); }
+
+bool EscLink::Exchange(const uint8_t* frame, size_t frameLength, uint8_t* answer, size_t count, int waitUnit)
+{
+    std::memset(answer, 0, count);
+    if (!port_.isOpen()) return false;
+    PurgeEscPort();
+    size_t written = 0;
+    if (!WriteEscBytes(frame, frameLength, written)) return false;
+    size_t got = 0;
+    return ReadEscBytes(answer, count, got, waitUnit);
+}
+
+void EscLink::Trace(const char* tag, const uint8_t* data, size_t count)
+{
+    if (!trace) return;
+    std::string line = tag;
+    char hex[4];
+    for (size_t i = 0; i < count; ++i) {
+        std::snprintf(hex, sizeof hex, " %02x", data[i]);
+        line += hex;
+    }
+    trace(line);
+}
+
+} // namespace valkoran

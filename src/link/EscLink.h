@@ -1,0 +1,69 @@
+// The port side of every ESC operation: the device path, the link timer, and the
+// purge-write-read exchange over the serial seam.
+#pragma once
+
+#include "link/SerialPort.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <string>
+
+namespace valkoran {
+
+// The 500 ms poll timer (a QTimer in the window, a loop on the command line).
+class LinkTimer {
+public:
+    virtual ~LinkTimer() = default;
+    virtual void start(int periodMs) = 0;
+    virtual void stop() = 0;
+};
+
+inline constexpr int kLinkTimerPeriodMs = 500;
+
+// Driver-level read time-outs by operation.
+inline constexpr int kPollReadTimeoutMs = 1500;
+inline constexpr int kOperationReadTimeoutMs = 10000;
+inline constexpr int kUpdateReadTimeoutMs = 15000;
+
+class EscLink {
+public:
+    explicit EscLink(SerialPort& port, LinkTimer* timer = nullptr) : port_(port), timer_(timer) {}
+
+    // The bridge's device path (/dev/ttyUSB0, a pseudo-terminal, ...). Empty until
+    // discovery finds a bridge; never emptied afterwards.
+    std::string m_strComPort;
+    bool m_bLinkTimerOn = false;
+
+    void StopLinkTimer();
+    void StartLinkTimer();
+
+    // Opens and configures the port for one operation; false when the port could
+    // not be had (no bridge yet, unplugged, in use).
+    bool OpenEscPort(int readTimeoutMs, bool careful = false);
+    bool IsOpen() const { return port_.isOpen(); }
+    bool PurgeEscPort();
+    bool WriteEscBytes(const uint8_t* data, size_t count, size_t& written);
+    bool ReadEscBytes(uint8_t* buffer, size_t count, size_t& got, int waitUnit);
+    void CloseEscPort();
+
+    // Purge, write the frame, then read `count` bytes into a zero-filled `answer`.
+    // True only when the write went out whole and the whole answer arrived.
+    bool Exchange(const uint8_t* frame, size_t frameLength, uint8_t* answer, size_t count, int waitUnit);
+    bool Exchange(std::initializer_list<uint8_t> frame, uint8_t* answer, size_t count, int waitUnit)
+    {
+        return Exchange(frame.begin(), frame.size(), answer, count, waitUnit);
+    }
+
+    // Byte-level trace of every write and read ("WD" / "RD" lines), when set.
+    std::function<void(const std::string&)> trace;
+
+private:
+    void Trace(const char* tag, const uint8_t* data, size_t count);
+
+    SerialPort& port_;
+    LinkTimer* timer_;
+};
+
+} // namespace valkoran

@@ -1,0 +1,238 @@
+#include "link/EscSession.h"
+
+#include "settings/Catalogue.h"
+
+#include <array>
+
+namespace valkoran {
+
+Outcome EscSession::ReadEscSettings()
+{
+    host_.click();
+    link.StopLinkTimer();
+    link.OpenEscPort(kOperationReadTimeoutMs);
+
+    std::array<uint8_t, 17> a{};
+
+    if (state.m_nLinkState == 4) {
+        // The person declined the connection; the read only tells the ESC to go on.
+        state.m_bReadButtonVisible = false;
+        state.m_nLinkState = 0;
+        link.Exchange({cmd::Neutral.code}, a.data(), cmd::Neutral.answer, cmd::Neutral.unit);
+        EndOperation();
+        return Outcome::Declined;
+    }
+    if (!link.IsOpen()) {
+        EndOperation();
+        return Outcome::NoPort;
+    }
+    if (state.m_bEscAbsent) {
+        host_.message(kConnectEsc);
+        EndOperation();
+        return Outcome::NoEsc;
+    }
+
+    const bool internal = InternalMode;
+    auto query = [&](const Command& c) { return link.Exchange({c.code}, a.data(), c.answer, c.unit); };
+
+    // Without a complete answer to the current values there is no ESC to read: keep the
+    // record (and any unsent changes) as it is.
+    Block values{};
+    if (!link.Exchange({cmd::CurrentValues.code}, values.data(), values.size(), cmd::CurrentValues.unit)) {
+        host_.message(kConnectEsc);
+        EndOperation();
+        return Outcome::NoEsc;
+    }
+    DecodeSettingsBlock(values, settings, DecodeFor::Read);
+
+    query(cmd::CustomCells);
+    DecodeCustomCells(a.data(), cmd::CustomCells.answer, settings);
+
+    query(cmd::Model);
+    DecodeModel(a.data(), cmd::Model.answer, settings, identity);
+
+    query(cmd::FirmwareVersion);
+    DecodeFirmwareVersion(a.data(), cmd::FirmwareVersion.answer, settings, internal);
+
+    query(cmd::FactoryDefaults);
+    DecodeDefaultsBlock(a, settings);
+
+    query(cmd::OptionCounts);
+    DecodeOptionCounts(a, settings);
+    host_.layoutControls();
+
+    query(cmd::DefaultCustom);
+    DecodeDefaultCustomBlock(a, settings, identity);
+
+    query(cmd::Temperature);
+    identity.TemperatureText = TemperatureText(a[1]);
+
+    if (settings.ModelClass == kHybridClass) {
+        query(cmd::MotorTurns);
+        identity.m_nMotorTurnRaw = a[1];
+        identity.MotorTurnText = MotorTurnText(a[1]);
+    }
+
+    query(cmd::ChecksumA);
+    StoreChecksumText(a.data(), cmd::ChecksumA.code, identity.ChecksumA);
+    query(cmd::ChecksumB);
+    StoreChecksumText(a.data(), cmd::ChecksumB.code, identity.ChecksumB);
+    ApplyChecksumClassRule(identity, settings, internal);
+
+    query(cmd::CloseRead);
+
+    settings.DialStep.fill(0);
+    settings.RotationChanged = false;
+    settings.ParamChanged.fill(false);
+
+    host_.message(kReadOk);
+    AdoptReadBack(settings);
+    EndOperation();
+    return Outcome::Ok;
+}
+
+Outcome EscSession::SendEscSettings()
+{
+    host_.click();
+    link.StopLinkTimer();
+    link.OpenEscPort(kOperationReadTimeoutMs);
+    lastUnwritten_.clear();
+
+    if (!link.IsOpen()) {
+        EndOperation();
+        return Outcome::NoPort;
+    }
+    if (state.m_bEscAbsent) {
+        host_.message(kConnectEsc);
+        EndOperation();
+        return Outcome::NoEsc;
+    }
+
+    if (!WriteAndVerifyRotation()) {
+        FailSend(0);
+        return Outcome::Failed;
+    }
+    for (size_t n = 0; n < kSendOrder.size(); ++n) {
+        const int slot = kSendOrder[n];
+        host_.progress(static_cast<int>(100 * (n + 1) / (kSendOrder.size() + 1)));
+        if (!WriteAndVerify(slot)) {
+            FailSend(slot);
+            return Outcome::Failed;
+        }
+    }
+
+    host_.message(kSendOk);
+    settings.RotationChanged = false;
+    settings.ParamChanged.fill(false);
+    EndOperation();
+    return Outcome::Ok;
+}
+
+// Writes a frame until its acknowledgement ends in "accepted", at most kAckAttempts times.
+bool EscSession::WriteUntilAccepted(const uint8_t* frame, size_t length, int unit)
+{
+    std::array<uint8_t, 5> ack{};
+    const size_t ackLength = length + 1;
+    for (int attempt = 0; attempt < kAckAttempts; ++attempt) {
+        link.Exchange(frame, length, ack.data(), ackLength, unit);
+        if (ack[ackLength - 1] == kAccepted) return true;
+    }
+    return false;
+}
+
+bool EscSession::WriteAndVerifyRotation()
+{
+    const uint8_t wire = static_cast<uint8_t>(settings.MotorRotation);
+    const uint8_t frame[2] = {WireSlotOf(0).setCode, wire};
+    for (int round = 0; round < kConfirmRounds; ++round) {
+        if (!WriteUntilAccepted(frame, sizeof frame, kFirstSetUnit)) return false;
+        // The whole block is read back, not only up to the rotation byte: the ESC sends
+        // all 17 bytes, and a shorter read would leave the tail to arrive after the
+        // next purge.
+        Block back{};
+        link.Exchange({cmd::CurrentValues.code}, back.data(), back.size(), cmd::CurrentValues.unit);
+        if (back[kRotationByte] == wire) {
+            settings.RotationChanged = false;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool EscSession::WriteAndVerify(int slot)
+{
+    const WireSlot& w = WireSlotOf(slot);
+    const int index = settings.slot(slot);
+    const uint8_t wire = WireValue(slot, index);
+    for (int round = 0; round < kConfirmRounds; ++round) {
+        bool accepted;
+        if (UsesCustomFrame(settings, slot, wire)) {
+            const uint8_t frame[4] = {w.setCode, wire, settings.CustomRaw[2 * w.cell],
+                                      settings.CustomRaw[2 * w.cell + 1]};
+            accepted = WriteUntilAccepted(frame, sizeof frame, kSetUnit);
+        } else {
+            const uint8_t frame[2] = {w.setCode, wire};
+            accepted = WriteUntilAccepted(frame, sizeof frame, kSetUnit);
+        }
+        if (!accepted) return false;
+
+        Block back{};
+        link.Exchange({cmd::CurrentValues.code}, back.data(), back.size(), cmd::CurrentValues.unit);
+        if (back[w.byte] == wire) {
+            // The read-back copy holds the confirmed index (the cut-off keeps its index).
+            settings.ReadBack[slot - 1] = slot == ThresholdVCellLiPoCutoff ? index : wire + 1;
+            settings.ParamChanged[slot - 1] = false;
+            return true;
+        }
+    }
+    return false;
+}
+
+// A value that could not be written ends the send: the person learns which one, and
+// every value not yet confirmed keeps its change mark so the send can be repeated.
+void EscSession::FailSend(int slot)
+{
+    const std::string field = slot == 0 ? "MotorRotation" : std::string(FieldName(slot));
+    const std::string label = slot == 0 ? "Motor Rotation" : SummaryRowLabel(slot, settings.ModelClass);
+    lastUnwritten_ = field;
+    host_.message("Could not write " + label + " (" + field +
+                  "): the ESC did not confirm it.\nCheck the ESC and its connection, then send again.");
+    EndOperation();
+}
+
+Outcome EscSession::SetMotorTurn(uint8_t code)
+{
+    link.StopLinkTimer();
+    if (code == 0) {
+        link.StartLinkTimer();
+        return Outcome::Ok;
+    }
+    link.OpenEscPort(kOperationReadTimeoutMs);
+    Outcome outcome = link.IsOpen() ? Outcome::Failed : Outcome::NoPort;
+    for (int attempt = 0; link.IsOpen() && attempt < kMotorTurnAttempts; ++attempt) {
+        std::array<uint8_t, kMotorTurnAnswer> a{};
+        link.Exchange({cmd::OpenMotorTurn.code}, a.data(), cmd::OpenMotorTurn.answer, cmd::OpenMotorTurn.unit);
+        link.Exchange({code, kMotorTurnMark1, kMotorTurnMark2}, a.data(), kMotorTurnAnswer, kMotorTurnUnit);
+        if (a[0] == code && (a[1] == kAccepted || a[3] == kAccepted)) {
+            std::array<uint8_t, 2> t{};
+            link.Exchange({cmd::MotorTurns.code}, t.data(), cmd::MotorTurns.answer, cmd::MotorTurns.unit);
+            identity.m_nMotorTurnRaw = t[1];
+            identity.MotorTurnText = MotorTurnText(t[1]);
+            host_.redraw();
+            outcome = Outcome::Ok;
+            break;
+        }
+    }
+    link.CloseEscPort();
+    link.StartLinkTimer();
+    return outcome;
+}
+
+void EscSession::EndOperation()
+{
+    link.CloseEscPort();
+    link.StartLinkTimer();
+    host_.redraw();
+}
+
+} // namespace valkoran

@@ -1,0 +1,67 @@
+// The ESC as the program holds it, and the three operations on its settings:
+// read, send with per-value verification, and the motor-wind change.
+#pragma once
+
+#include "link/Clock.h"
+#include "link/EscLink.h"
+#include "link/Host.h"
+#include "link/LinkState.h"
+#include "link/Protocol.h"
+#include "settings/EscSettings.h"
+
+#include <string>
+
+namespace valkoran {
+
+enum class Outcome {
+    Ok,       // the operation reached its success
+    NoPort,   // the port could not be opened; nothing was sent
+    NoEsc,    // no ESC answered (or it is marked absent); the person was told
+    Failed,   // the ESC stopped answering or refused a value; the person was told
+    Declined, // the read only acknowledged the declined connection
+};
+
+// Bounds of a send against an ESC that stops answering or does not take a value:
+// attempts at getting an acknowledgement for one write, and write-and-verify rounds
+// for one parameter.
+inline constexpr int kAckAttempts = 3;
+inline constexpr int kConfirmRounds = 3;
+// Attempts of the motor-wind change.
+inline constexpr int kMotorTurnAttempts = 5;
+
+inline constexpr const char* kReadOk = "Read OK";
+inline constexpr const char* kSendOk = "Send OK";
+inline constexpr const char* kConnectEsc = "Please connect the ESC";
+
+class EscSession {
+public:
+    EscSession(SerialPort& port, Host& host, LinkTimer* timer = nullptr) : link(port, timer), host_(host) {}
+
+    EscLink link;
+    EscSettings settings;
+    EscIdentity identity;
+    LinkState state;
+    bool InternalMode = false;
+
+    // The read button.
+    Outcome ReadEscSettings();
+    // The send button: all fifteen values, each verified by reading it back.
+    Outcome SendEscSettings();
+    // Writes a motor-wind code (half turns); 0 does nothing.
+    Outcome SetMotorTurn(uint8_t code);
+
+    // The parameter that a failed send could not write (field name), empty otherwise.
+    const std::string& lastUnwritten() const { return lastUnwritten_; }
+
+private:
+    bool WriteAndVerifyRotation();
+    bool WriteAndVerify(int slot);
+    bool WriteUntilAccepted(const uint8_t* frame, size_t length, int firstUnit);
+    void FailSend(int slot);
+    void EndOperation();
+
+    Host& host_;
+    std::string lastUnwritten_;
+};
+
+} // namespace valkoran

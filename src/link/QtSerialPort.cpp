@@ -1,0 +1,90 @@
+#include "link/QtSerialPort.h"
+
+#include <QDeadlineTimer>
+#include <QSerialPort>
+
+#include <termios.h>
+
+namespace valkoran {
+
+QtSerialPort::QtSerialPort() : port_(std::make_unique<QSerialPort>()) {}
+
+QtSerialPort::~QtSerialPort() { close(); }
+
+bool QtSerialPort::open(const std::string& device, int /*readTimeoutMs*/, bool careful)
+{
+    close();
+    lastError_.clear();
+    port_->setPortName(QString::fromStdString(device));
+    if (!port_->open(QIODevice::ReadWrite)) {
+        lastError_ = port_->errorString().toStdString();
+        return false;
+    }
+    // QSerialPort puts the line in raw mode (no echo, no CR/LF translation); flow
+    // control is switched off explicitly, since 0x11 and 0x13 are protocol bytes.
+    // The careful open stops at the first setting the driver refuses.
+    const bool steps[] = {
+        port_->clear(QSerialPort::AllDirections),
+        port_->setBaudRate(19200),
+        port_->setDataBits(QSerialPort::Data8),
+        port_->setParity(QSerialPort::NoParity),
+        port_->setStopBits(QSerialPort::OneStop),
+        port_->setFlowControl(QSerialPort::NoFlowControl),
+    };
+    for (bool ok : steps) {
+        if (!ok && careful) {
+            lastError_ = port_->errorString().toStdString();
+            return false;
+        }
+    }
+    return true;
+}
+
+bool QtSerialPort::isOpen() const { return port_->isOpen(); }
+
+bool QtSerialPort::purge() { return port_->isOpen() && port_->clear(QSerialPort::AllDirections); }
+
+bool QtSerialPort::write(const uint8_t* data, size_t count, size_t& written)
+{
+    written = 0;
+    if (!port_->isOpen()) return false;
+    const qint64 n = port_->write(reinterpret_cast<const char*>(data), static_cast<qint64>(count));
+    if (n < 0) return false;
+    // The write is complete only when the bytes have left the driver: the next
+    // operation's purge would otherwise discard a command still queued.
+    QDeadlineTimer deadline(2000);
+    while (port_->bytesToWrite() > 0 && !deadline.hasExpired())
+        if (!port_->waitForBytesWritten(static_cast<int>(deadline.remainingTime()))) break;
+    if (port_->bytesToWrite() > 0) return false;
+    ::tcdrain(static_cast<int>(port_->handle()));
+    written = static_cast<size_t>(n);
+    return written == count;
+}
+
+bool QtSerialPort::read(uint8_t* buffer, size_t count, size_t& got, int waitUnit)
+{
+    got = 0;
+    if (!port_->isOpen()) return false;
+    // Return the moment the whole answer is in; give up after twice the wait unit.
+    QDeadlineTimer deadline(2 * waitUnit);
+    while (got < count) {
+        if (port_->bytesAvailable() == 0) {
+            const qint64 left = deadline.remainingTime();
+            if (left <= 0 || !port_->waitForReadyRead(static_cast<int>(left))) break;
+        }
+        const qint64 n = port_->read(reinterpret_cast<char*>(buffer + got), static_cast<qint64>(count - got));
+        if (n < 0) break;
+        got += static_cast<size_t>(n);
+    }
+    return got == count;
+}
+
+void QtSerialPort::close()
+{
+    if (!port_->isOpen()) return;
+    port_->flush();
+    ::tcdrain(static_cast<int>(port_->handle()));
+    port_->close();
+}
+
+} // namespace valkoran

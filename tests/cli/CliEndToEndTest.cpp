@@ -1,0 +1,215 @@
+// valkoran-cli against esc-sim on a pseudo-terminal: the real port code, the real
+// executables, the protocol on a real tty line.
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct CliRun {
+    int exit = -1;
+    QString out;
+    QString err;
+};
+
+class CliAgainstSim : public ::testing::Test {
+protected:
+    void Start(const QStringList& simArgs = {})
+    {
+        ASSERT_TRUE(dir_.isValid());
+        link_ = dir_.filePath("esc");
+        state_ = dir_.filePath("state.json");
+        sim_.setProgram(ESC_SIM);
+        sim_.setArguments(QStringList{"--link", link_, "--state-file", state_} + simArgs);
+        sim_.start();
+        ASSERT_TRUE(sim_.waitForStarted(5000));
+        for (int i = 0; i < 500 && !QFileInfo::exists(link_); ++i) QThread::msleep(10);
+        ASSERT_TRUE(QFileInfo::exists(link_)) << "esc-sim made no link";
+    }
+    void TearDown() override
+    {
+        if (sim_.state() != QProcess::NotRunning) {
+            sim_.terminate();
+            sim_.waitForFinished(3000);
+        }
+    }
+
+    CliRun Cli(const QStringList& args)
+    {
+        QProcess cli;
+        cli.start(VALKORAN_CLI, QStringList{"--port", link_} + args);
+        EXPECT_TRUE(cli.waitForFinished(60000));
+        return {cli.exitCode(), QString::fromUtf8(cli.readAllStandardOutput()),
+                QString::fromUtf8(cli.readAllStandardError())};
+    }
+
+    // What the simulated ESC holds now: the values block, the custom cells, the motor turns.
+    QJsonObject DeviceState()
+    {
+        QFile f(state_);
+        if (!f.open(QIODevice::ReadOnly)) return {};
+        return QJsonDocument::fromJson(f.readAll()).object();
+    }
+
+    QTemporaryDir dir_;
+    QString link_, state_;
+    QProcess sim_;
+};
+
+QJsonObject Parse(const QString& out)
+{
+    QJsonParseError error{};
+    const auto doc = QJsonDocument::fromJson(out.toUtf8(), &error);
+    EXPECT_EQ(error.error, QJsonParseError::NoError) << out.toStdString();
+    return doc.object();
+}
+
+} // namespace
+
+TEST_F(CliAgainstSim, ReadPrintsTheEscDocument)
+{
+    Start();
+    const CliRun r = Cli({"read"});
+    ASSERT_EQ(r.exit, 0) << r.err.toStdString();
+    EXPECT_EQ(r.err, "message: Read OK\n");
+    const QJsonObject d = Parse(r.out);
+    EXPECT_EQ(d["model"].toString(), "Valkoran-P");
+    EXPECT_EQ(d["variant_letter"].toString(), "P");
+    EXPECT_EQ(d["firmware_version"].toString(), "MOD1V2.10");
+    EXPECT_EQ(d["model_class"].toInt(), 1);
+    EXPECT_EQ(d["checksum_a"].toString(), "3a7f");
+    EXPECT_EQ(d["checksum_b"].toString(), "1b20");
+    EXPECT_EQ(d["product_id"].toInt(), 0x21);
+    EXPECT_EQ(d["lot_id1"].toInt(), 0x14);
+    EXPECT_EQ(d["lot_id2"].toInt(), 0x07);
+    EXPECT_EQ(d["temperature"].toString(), "25.0 C / 77 F");
+    EXPECT_EQ(d["motor_turn"].toString(), "");
+    EXPECT_EQ(d["motor_rotation"].toInt(), 0);
+    EXPECT_EQ(d["motor_rotation_text"].toString(), "CW");
+    EXPECT_EQ(d["rotation_options"].toInt(), 2);
+    EXPECT_EQ(d["custom_raw"].toArray().size(), 14);
+    EXPECT_EQ(d["default_custom_raw"].toArray()[4].toInt() * 256 + d["default_custom_raw"].toArray()[5].toInt(), 5000);
+
+    const QJsonObject params = d["parameters"].toObject();
+    EXPECT_EQ(params.size(), 14);
+    const QJsonObject tpx = params["TPX3"].toObject();
+    EXPECT_EQ(tpx["slot"].toInt(), 3);
+    EXPECT_EQ(tpx["index"].toInt(), 9);
+    EXPECT_EQ(tpx["label"].toString(), "Custom");
+    EXPECT_EQ(tpx["summary"].toString(), "Custom: 30deg");
+    EXPECT_EQ(tpx["options"].toInt(), 9);
+    EXPECT_EQ(tpx["default"].toInt(), 3);
+    EXPECT_EQ(params["ThresholdVCellLiPoCutoff"].toObject()["label"].toString(), "3.2V/Cell");
+}
+
+TEST_F(CliAgainstSim, SendChangesExactlyTheGivenValues)
+{
+    Start();
+    const QJsonObject before = Parse(Cli({"read"}).out);
+
+    const CliRun r = Cli({"send", "ABS=Custom:45", "ThresholdVCellLiPoCutoff=6"});
+    ASSERT_EQ(r.exit, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("message: Send OK\n")) << r.err.toStdString();
+
+    const QJsonObject after = Parse(r.out)["parameters"].toObject();
+    const QJsonObject was = before["parameters"].toObject();
+    for (const QString& name : was.keys()) {
+        const int index = after[name].toObject()["index"].toInt();
+        if (name == "ABS")
+            EXPECT_EQ(index, 12);
+        else if (name == "ThresholdVCellLiPoCutoff")
+            EXPECT_EQ(index, 6);
+        else
+            EXPECT_EQ(index, was[name].toObject()["index"].toInt()) << name.toStdString();
+    }
+    EXPECT_EQ(after["ABS"].toObject()["summary"].toString(), "Custom: 45%");
+
+    const QJsonObject device = DeviceState();
+    EXPECT_EQ(device["values"].toArray()[1].toInt(), 47);
+    EXPECT_EQ(device["values"].toArray()[4].toInt(), 11);
+    EXPECT_EQ(device["custom"].toArray()[5].toInt(), 45);
+}
+
+TEST_F(CliAgainstSim, UsageErrorsSendNothing)
+{
+    Start();
+    const QJsonObject initial = DeviceState();
+    ASSERT_FALSE(initial.isEmpty());
+    struct Case {
+        QStringList args;
+        int exit;
+    } cases[] = {
+        {{"send", "Nonsense=1"}, 2},
+        {{"send", "ABS"}, 2},
+        {{"send", "Runningmode=5"}, 2},          // the ESC offers 4
+        {{"send", "ABS=Custom:101"}, 2},         // custom numbers stop at 100
+        {{"send", "ABS=3", "QLR3=Level 12"}, 2}, // one bad value: nothing at all is sent
+        {{"send", "MotorRotation=UP"}, 2},
+        {{"motor-turn", "0"}, 2},
+        {{"frobnicate"}, 2},
+    };
+    for (const auto& c : cases) {
+        const CliRun r = Cli(c.args);
+        EXPECT_EQ(r.exit, c.exit) << c.args.join(' ').toStdString() << "\n" << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains("usage:")) << r.err.toStdString();
+    }
+    EXPECT_EQ(DeviceState(), initial) << "no value reached the ESC";
+}
+
+TEST_F(CliAgainstSim, LabelsRotationAndDefaults)
+{
+    Start({"--profile", "hybrid"});
+    CliRun r = Cli({"send", "Runningmode=Forward with reverse", "MotorRotation=CCW", "TPX3=40%"});
+    ASSERT_EQ(r.exit, 0) << r.err.toStdString();
+    QJsonObject d = Parse(r.out);
+    EXPECT_EQ(d["motor_rotation_text"].toString(), "CCW");
+    EXPECT_EQ(d["parameters"].toObject()["Runningmode"].toObject()["index"].toInt(), 3);
+    EXPECT_EQ(d["parameters"].toObject()["TPX3"].toObject()["index"].toInt(), 2);
+
+    r = Cli({"defaults"});
+    ASSERT_EQ(r.exit, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.err.endsWith("message: Send OK\n"));
+    d = Parse(Cli({"read"}).out);
+    for (const auto& p : d["parameters"].toObject())
+        EXPECT_EQ(p.toObject()["index"].toInt(), p.toObject()["default"].toInt());
+    EXPECT_EQ(d["motor_rotation"].toInt(), 0);
+
+    r = Cli({"motor-turn", "27"});
+    EXPECT_EQ(r.exit, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, "13.5R\n");
+    EXPECT_EQ(DeviceState()["motor_turn"].toInt(), 27);
+}
+
+TEST_F(CliAgainstSim, SilentEscFailsClearly)
+{
+    Start({"--stop-after", "0"});
+    CliRun r = Cli({"read"});
+    EXPECT_EQ(r.exit, 1);
+    EXPECT_EQ(r.err, "message: Please connect the ESC\n");
+    EXPECT_TRUE(r.out.isEmpty());
+}
+
+TEST_F(CliAgainstSim, SendThatIsNotKeptFailsAndNamesTheValue)
+{
+    Start({"--ack-no-change"});
+    const CliRun r = Cli({"send", "QLR3=2"});
+    EXPECT_EQ(r.exit, 1);
+    EXPECT_TRUE(r.err.contains("QLR3")) << r.err.toStdString();
+    EXPECT_FALSE(r.err.contains("Send OK"));
+}
+
+TEST(CliWithoutPort, MissingDeviceIsAFailureNotAHang)
+{
+    QProcess cli;
+    cli.start(VALKORAN_CLI, {"--port", "/nonexistent/ttyUSB9", "read"});
+    ASSERT_TRUE(cli.waitForFinished(10000));
+    EXPECT_EQ(cli.exitCode(), 1);
+    EXPECT_TRUE(QString::fromUtf8(cli.readAllStandardError()).contains("cannot open /nonexistent/ttyUSB9"));
+}

@@ -1,0 +1,43 @@
+#include "support/SimSerialPort.h"
+
+#include <algorithm>
+
+namespace valkoran::testing {
+
+bool SimSerialPort::open(const std::string& device, int, bool)
+{
+    open_ = !unplugged && !device.empty();
+    if (open_) ++opens;
+    return open_;
+}
+
+bool SimSerialPort::purge()
+{
+    pending_.clear();
+    device_.resetInput();
+    return open_;
+}
+
+bool SimSerialPort::write(const uint8_t* data, size_t count, size_t& written)
+{
+    written = 0;
+    if (!open_) return false;
+    writes.emplace_back(data, data + count);
+    const auto answer = device_.receive(data, count);
+    pending_.insert(pending_.end(), answer.begin(), answer.end());
+    written = count;
+    return true;
+}
+
+bool SimSerialPort::read(uint8_t* buffer, size_t count, size_t& got, int waitUnit)
+{
+    got = 0;
+    if (!open_) return false;
+    got = std::min(count, pending_.size());
+    std::copy_n(pending_.begin(), got, buffer);
+    pending_.erase(pending_.begin(), pending_.begin() + static_cast<long>(got));
+    if (got < count) clock_.advance(2 * waitUnit);
+    return got == count;
+}
+
+} // namespace valkoran::testing

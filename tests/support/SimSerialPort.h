@@ -1,0 +1,40 @@
+// The simulated ESC attached in-process behind the serial seam: deterministic,
+// no real time spent. A read that cannot be satisfied moves the virtual clock by
+// the full wait, as a real port would make the program wait.
+#pragma once
+
+#include "link/Clock.h"
+#include "link/SerialPort.h"
+#include "sim/Device.h"
+
+#include <deque>
+#include <string>
+#include <vector>
+
+namespace valkoran::testing {
+
+class SimSerialPort final : public SerialPort {
+public:
+    explicit SimSerialPort(escsim::Device& device, VirtualClock& clock) : device_(device), clock_(clock) {}
+
+    bool open(const std::string& device, int readTimeoutMs, bool careful) override;
+    bool isOpen() const override { return open_; }
+    bool purge() override;
+    bool write(const uint8_t* data, size_t count, size_t& written) override;
+    bool read(uint8_t* buffer, size_t count, size_t& got, int waitUnit) override;
+    void close() override { open_ = false; }
+
+    // The bridge is unplugged: opens fail.
+    bool unplugged = false;
+    // Every frame written, in order.
+    std::vector<std::vector<uint8_t>> writes;
+    int opens = 0;
+
+private:
+    escsim::Device& device_;
+    VirtualClock& clock_;
+    std::deque<uint8_t> pending_;
+    bool open_ = false;
+};
+
+} // namespace valkoran::testing
