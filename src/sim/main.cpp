@@ -244,11 +244,11 @@ struct Pending {
     std::vector<uint8_t> bytes;
 };
 
-int msUntil(Clock::time_point t, Clock::time_point now)
+// Time left until t, never negative. Kept in nanoseconds: a paced answer due in
+// 2.6 ms must not wait for 3.
+Clock::duration untilDue(Clock::time_point t, Clock::time_point now)
 {
-    if (t <= now)
-        return 0;
-    return static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(t - now).count());
+    return t <= now ? Clock::duration::zero() : t - now;
 }
 
 }  // namespace
@@ -309,14 +309,16 @@ int main(int argc, char** argv)
 
     while (!g_stop) {
         Clock::time_point now = Clock::now();
-        int timeout = kIdlePollMs;
+        Clock::duration wait = std::chrono::milliseconds(kIdlePollMs);
         if (device.hasPartialFrame())
-            timeout = std::min(timeout, msUntil(lastByte + kFrameGap, now));
+            wait = std::min(wait, untilDue(lastByte + kFrameGap, now));
         if (!outbox.empty())
-            timeout = std::min(timeout, msUntil(outbox.front().due, now));
+            wait = std::min(wait, untilDue(outbox.front().due, now));
+        const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(wait).count();
+        const timespec timeout{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
 
         pollfd pfd{master, POLLIN, 0};
-        const int pr = poll(&pfd, 1, timeout);
+        const int pr = ppoll(&pfd, 1, &timeout, nullptr);
         if (pr < 0 && errno != EINTR) {
             std::fprintf(stderr, "esc-sim: poll: %s\n", std::strerror(errno));
             break;
