@@ -22,15 +22,7 @@ Outcome EscSession::ReadEscSettings()
         EndOperation();
         return Outcome::Declined;
     }
-    if (!link.IsOpen()) {
-        EndOperation();
-        return Outcome::NoPort;
-    }
-    if (state.m_bEscAbsent) {
-        host_.message(kConnectEsc);
-        EndOperation();
-        return Outcome::NoEsc;
-    }
+    if (auto refused = RefuseWithoutEsc()) return *refused;
 
     const bool internal = InternalMode;
     auto query = [&](const Command& c) { return link.Exchange({c.code}, a.data(), c.answer, c.unit); };
@@ -97,16 +89,7 @@ Outcome EscSession::SendEscSettings()
     link.StopLinkTimer();
     link.OpenEscPort(kOperationReadTimeoutMs);
     lastUnwritten_.clear();
-
-    if (!link.IsOpen()) {
-        EndOperation();
-        return Outcome::NoPort;
-    }
-    if (state.m_bEscAbsent) {
-        host_.message(kConnectEsc);
-        EndOperation();
-        return Outcome::NoEsc;
-    }
+    if (auto refused = RefuseWithoutEsc()) return *refused;
 
     if (!WriteAndVerifyRotation()) {
         FailSend(0);
@@ -121,6 +104,7 @@ Outcome EscSession::SendEscSettings()
         }
     }
 
+    host_.progress(100);
     host_.message(kSendOk);
     settings.RotationChanged = false;
     settings.ParamChanged.fill(false);
@@ -226,6 +210,21 @@ Outcome EscSession::SetMotorTurn(uint8_t code)
     link.CloseEscPort();
     link.StartLinkTimer();
     return outcome;
+}
+
+// Read and send need an open port and an ESC that answered ready on the last poll.
+std::optional<Outcome> EscSession::RefuseWithoutEsc()
+{
+    if (!link.IsOpen()) {
+        EndOperation();
+        return Outcome::NoPort;
+    }
+    if (state.m_bEscAbsent) {
+        host_.message(kConnectEsc);
+        EndOperation();
+        return Outcome::NoEsc;
+    }
+    return std::nullopt;
 }
 
 void EscSession::EndOperation()

@@ -9,6 +9,7 @@
 #include "link/Protocol.h"
 #include "settings/EscSettings.h"
 
+#include <optional>
 #include <string>
 
 namespace valkoran {
@@ -58,6 +59,7 @@ private:
     bool WriteAndVerify(int slot);
     bool WriteUntilAccepted(const uint8_t* frame, size_t length, int firstUnit);
     void FailSend(int slot);
+    std::optional<Outcome> RefuseWithoutEsc();
     void EndOperation();
 
     Host& host_;
