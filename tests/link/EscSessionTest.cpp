@@ -186,6 +186,27 @@ TEST(SendEscSettings, WritesEveryValueInOrderAndVerifiesEach)
     EXPECT_FALSE(s.RotationChanged);
 }
 
+// A lost acknowledgement makes the program write the value again; a lost or
+// wrong read-back makes it write and verify again. Either way the send completes.
+TEST(SendEscSettings, RetriesALostAcknowledgementAndALostReadBack)
+{
+    Bench b;
+    ASSERT_EQ(b.esc.ReadEscSettings(), Outcome::Ok);
+    b.esc.settings.setSlot(QLR3, 2);
+    b.host.messages.clear();
+    b.port.writes.clear();
+    // Writes: 0 rotation, 1 read-back, 2 cut-off, 3 (again) cut-off, 4 read-back, 5 running mode, 6 read-back
+    b.port.lostAnswers = {2, 6};
+
+    ASSERT_EQ(b.esc.SendEscSettings(), Outcome::Ok);
+    EXPECT_EQ(b.host.messages, std::vector<std::string>{"Send OK"});
+    const auto cmds = b.commandBytes();
+    // cut-off: set (ack lost), set, read-back; then running mode: set, read-back (lost), set, read-back.
+    EXPECT_EQ(std::vector<uint8_t>(cmds.begin(), cmds.begin() + 9),
+              (std::vector<uint8_t>{235, 216, 236, 236, 216, 226, 216, 226, 216}));
+    EXPECT_EQ(b.device.profile().values[7], 1);
+}
+
 TEST(SendEscSettings, CustomFrameOnlyWhenTheEscOffersCustom)
 {
     Bench b("stock"); // TPX3 offers 8 values here

@@ -22,8 +22,10 @@ bool SimSerialPort::write(const uint8_t* data, size_t count, size_t& written)
 {
     written = 0;
     if (!open_) return false;
+    const bool lost = lostAnswers.count(writes.size()) > 0;
     writes.emplace_back(data, data + count);
     const auto answer = device_.receive(data, count);
+    if (lost) return written = count, true;
     pending_.insert(pending_.end(), answer.begin(), answer.end());
     written = count;
     return true;

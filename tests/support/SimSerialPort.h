@@ -8,6 +8,7 @@
 #include "sim/Device.h"
 
 #include <deque>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,8 @@ public:
 
     // The bridge is unplugged: opens fail.
     bool unplugged = false;
+    // Answers to these writes (0-based, counted over the port's life) are lost on the line.
+    std::set<size_t> lostAnswers;
     // Every frame written, in order.
     std::vector<std::vector<uint8_t>> writes;
     int opens = 0;
