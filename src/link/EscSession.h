@@ -43,6 +43,8 @@ public:
     EscIdentity identity;
     LinkState state;
     bool InternalMode = false;
+    bool m_bSafeMode = false; // safe mode: the poll leaves an ESC in update mode alone
+    bool m_bUpdating = false; // a firmware update is running
 
     // The read button.
     Outcome ReadEscSettings();

@@ -7,15 +7,36 @@
 namespace valkoran {
 
 struct LinkState {
-    bool m_bEscIdentified = false;
-    int m_nEscShown = 0;        // 0 none on screen, 2 shown
-    bool m_bEscAbsent = false;  // last probe while identified was not the ready answer
-    int m_nLinkState = 0;       // 0 normal, 2 Yes to "Connect ESC?", 3 No, 4 the No acted on
-    int m_nUpdateTarget = 3;    // 0 program card, 1 ESC
-    int m_nCardKind = 3;        // 3 LED card, 7 LCD card
-    std::string m_strCardType;  // "LED" or "LCD"
-    bool m_bReadButtonVisible = false;
-    bool m_bUpdateButtonVisible = false;
+    bool m_bEscIdentified = false; // the identification sequence has run for the attached ESC
+    int m_nEscShown = 0;           // 0 none on screen, 2 shown
+    bool m_bEscAbsent = false;     // last probe while identified was not the ready answer
+    bool m_bAbsentNoticed = false; // set with m_bEscAbsent the first time
+    bool m_bAlternateProbes = true;
+    int m_nNextProbe = 0;          // 0: 250 next, 1: 249 next
+    int m_nLastProbe = 0;          // 1: 250 was sent, 2: 249 was sent
+    int m_nMissCount = 0;
+    int m_nAskCount = 0;
+    int m_nUpdateModeCount = 0;
+    int m_nLinkState = 0;          // 0 normal, 2 Yes to "Connect ESC?", 3 No, 4 the No acted on
+    int m_nUpdateTarget = 3;       // 0 program card, 1 ESC
+    int m_nCardKind = 3;           // 3 LED card, 7 LCD card
+    std::string m_strCardType;     // "LED" or "LCD"
+    int m_nShownModelClass = 0;    // what the window was last laid out for
+    int m_nShownVariant = '0';
+
+    // What the window shows, set by the procedures.
+    bool m_bReadButtonVisible = false;   // 1006
+    bool m_bUpdateButtonVisible = false; // 1009
+    bool m_bSideButtonsVisible = false;  // 1003..1010 and the close button 1000
+    bool m_bStatusPanelVisible = false;
+    bool m_bEscView = false;             // the status column shows the ESC
+    bool m_bProgressVisible = false;     // 1030
+    bool m_bPageControlsVisible = true;
+    // Drift ESCs show static 1087 and one of 1047 / 1088, chosen by the editor's selector.
+    bool m_bDriftStaticVisible = false;  // 1087
+    bool m_bDriftStaticAVisible = false; // 1047
+    bool m_bDriftStaticBVisible = false; // 1088
+    int m_nDriftSelector = 1;            // 1 shows 1047, 2 shows 1088
 };
 
 } // namespace valkoran

@@ -113,7 +113,7 @@ void DecodeCustomCells(const uint8_t* a, size_t length, EscSettings& s)
     std::copy(a + 4, a + 14, s.CustomRaw.begin() + 4);
 }
 
-void DecodeModel(const uint8_t* a, size_t length, EscSettings& s, EscIdentity& id)
+void DecodeVariant(const uint8_t* a, size_t length, EscSettings& s, EscIdentity& id)
 {
     // The family letter follows the last '-' anywhere in the answer.
     for (size_t i = 0; i + 1 < length; ++i) {
@@ -121,7 +121,14 @@ void DecodeModel(const uint8_t* a, size_t length, EscSettings& s, EscIdentity& i
         s.VariantLetter = a[i + 1];
         id.VariantZeroMark = a[i + 1] == '0' ? 35 : 0;
     }
-    s.EscModel = TextWithoutBlanks(a, length, 1, 13);
+}
+
+void DecodeModelText(const uint8_t* a, size_t length, EscSettings& s) { s.EscModel = TextWithoutBlanks(a, length, 1, 13); }
+
+void DecodeModel(const uint8_t* a, size_t length, EscSettings& s, EscIdentity& id)
+{
+    DecodeVariant(a, length, s, id);
+    DecodeModelText(a, length, s);
 }
 
 void DecodeFirmwareVersion(const uint8_t* a, size_t length, EscSettings& s, bool internalMode)

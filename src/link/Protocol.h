@@ -130,7 +130,10 @@ void DecodeOptionCounts(const Block& answer, EscSettings& s);
 void DecodeDefaultCustomBlock(const Block& answer, EscSettings& s, EscIdentity& id);
 // The 245 answer (14 or 15 bytes) into CustomRaw.
 void DecodeCustomCells(const uint8_t* answer, size_t length, EscSettings& s);
-// 215: model text and family letter.
+// 215: the family letter after the last '-', and the model text. The poll reads
+// them from two separate 215 answers; the settings read from one.
+void DecodeVariant(const uint8_t* answer, size_t length, EscSettings& s, EscIdentity& id);
+void DecodeModelText(const uint8_t* answer, size_t length, EscSettings& s);
 void DecodeModel(const uint8_t* answer, size_t length, EscSettings& s, EscIdentity& id);
 // 218: firmware version text and model class.
 void DecodeFirmwareVersion(const uint8_t* answer, size_t length, EscSettings& s, bool internalMode);

@@ -35,6 +35,7 @@ bool SimSerialPort::read(uint8_t* buffer, size_t count, size_t& got, int waitUni
 {
     got = 0;
     if (!open_) return false;
+    reads.push_back(count);
     got = std::min(count, pending_.size());
     std::copy_n(pending_.begin(), got, buffer);
     pending_.erase(pending_.begin(), pending_.begin() + static_cast<long>(got));

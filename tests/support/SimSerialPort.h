@@ -31,6 +31,8 @@ public:
     std::set<size_t> lostAnswers;
     // Every frame written, in order.
     std::vector<std::vector<uint8_t>> writes;
+    // The length of every read asked for, in order.
+    std::vector<size_t> reads;
     int opens = 0;
 
 private:

@@ -1,0 +1,42 @@
+// Finding the ESC's USB-serial bridge. The bridge is a CP210x; the program asks the
+// bridge source what is attached and takes the device path of the last CP210x found.
+// On Linux the system itself maps a bridge to its device node, so there is no
+// registry lookup between the bridge's ids and its port.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace valkoran {
+
+inline constexpr uint16_t kCp210xVendorId = 0x10C4;
+
+struct Bridge {
+    uint16_t vendorId = 0;
+    uint16_t productId = 0;
+    std::string serialNumber;
+    std::string devicePath; // what the port opens, e.g. /dev/ttyUSB0
+};
+
+// What is attached now.
+class BridgeSource {
+public:
+    virtual ~BridgeSource() = default;
+    virtual std::vector<Bridge> bridges() = 0;
+};
+
+// A fixed list: tests, and the simulated ESC in demo mode.
+class FixedBridgeSource final : public BridgeSource {
+public:
+    explicit FixedBridgeSource(std::vector<Bridge> list = {}) : list(std::move(list)) {}
+    std::vector<Bridge> bridges() override { return list; }
+    std::vector<Bridge> list;
+};
+
+// Examines every attached bridge; the last CP210x with a device path decides.
+// The port stays as it was when nothing is found (an unplugged bridge does not
+// reset it). Returns the number of bridges examined.
+size_t ScanEscDevices(BridgeSource& source, std::string& port);
+
+} // namespace valkoran

@@ -1,0 +1,365 @@
+#include "link/LinkMonitor.h"
+
+#include "link/Protocol.h"
+#include "settings/Catalogue.h"
+
+#include <array>
+
+namespace valkoran {
+
+void LinkMonitor::PollEscLink()
+{
+    EscLink& link = esc_.link;
+    const bool opened = link.OpenEscPort(kPollReadTimeoutMs, true);
+    // A freshly configured bridge needs a moment before the first command.
+    if (opened) clock_.sleepMs(kPollSettleMs);
+
+    if (!esc_.state.m_bEscIdentified) PhaseA(opened);
+    // Also on the tick on which the identification just ran.
+    if (esc_.state.m_bEscIdentified) PhaseB(opened);
+
+    link.CloseEscPort();
+
+    // The window follows the attached model, except for a class that is never shown.
+    const EscSettings& s = esc_.settings;
+    LinkState& st = esc_.state;
+    const bool hidden = s.ModelClass == kClassNeverShown && !esc_.InternalMode;
+    if ((s.ModelClass != st.m_nShownModelClass || s.VariantLetter != st.m_nShownVariant) && !hidden) {
+        Emit(LinkEvent::Relayout);
+        host_.redraw();
+        st.m_nShownModelClass = s.ModelClass;
+        st.m_nShownVariant = s.VariantLetter;
+    }
+}
+
+// Before identification: what is attached, and is it an ESC ready to be identified?
+void LinkMonitor::PhaseA(bool opened)
+{
+    LinkState& st = esc_.state;
+    std::array<uint8_t, 3> a{};
+    if (!opened || !Probe(a.data(), 2)) {
+        Search();
+        ScanEscDevices(bridges_, esc_.link.m_strComPort);
+        return;
+    }
+    searching_ = false;
+
+    switch (a[1]) {
+    case probe::LedCard:
+    case probe::LcdCard:
+        st.m_strCardType = a[1] == probe::LedCard ? "LED" : "LCD";
+        st.m_nCardKind = a[1] == probe::LedCard ? 3 : 7;
+        EnterUpdateMode(0);
+        break;
+    case probe::Ready: {
+        st.m_nUpdateTarget = 1;
+        LockProbe();
+        st.m_nUpdateModeCount = 0;
+        // The ESC confirms the link with 38; only the last of three answers counts.
+        std::array<uint8_t, 2> c{};
+        for (int i = 0; i < 3; ++i) esc_.link.Exchange({cmd::Confirm.code}, c.data(), cmd::Confirm.answer, cmd::Confirm.unit);
+        if (c[1] == kLinkConfirmed) Identify();
+        break;
+    }
+    case probe::UpdateMode: {
+        ++st.m_nUpdateModeCount;
+        std::array<uint8_t, 2> n{};
+        if (!esc_.m_bSafeMode) esc_.link.Exchange({cmd::Neutral.code}, n.data(), cmd::Neutral.answer, cmd::Neutral.unit);
+        if (st.m_nUpdateModeCount == kAnswersToAct) {
+            st.m_nUpdateModeCount = 0;
+            EnterUpdateMode(1);
+        }
+        break;
+    }
+    case probe::SwitchProbe:
+        st.m_bAlternateProbes = false;
+        st.m_nNextProbe = 1;
+        st.m_nUpdateModeCount = 0;
+        break;
+    case probe::AskConfirm: HandleAskAnswer(false); break;
+    default: break;
+    }
+}
+
+// Once identified: keep the ESC shown and its telemetry fresh, or notice it going.
+void LinkMonitor::PhaseB(bool opened)
+{
+    LinkState& st = esc_.state;
+    searching_ = false;
+    if (!opened) {
+        // The bridge itself is gone.
+        st.m_bAlternateProbes = true;
+        if (++st.m_nMissCount > kUnopenableToLose) {
+            st.m_nMissCount = 0;
+            LoseEsc(Loss::BridgeUnplugged);
+        }
+        ScanEscDevices(bridges_, esc_.link.m_strComPort);
+        return;
+    }
+    std::array<uint8_t, 3> a{};
+    if (!Probe(a.data(), 3)) {
+        st.m_bAlternateProbes = true;
+        if (++st.m_nMissCount > kMissesToLose) {
+            st.m_nMissCount = 0;
+            LoseEsc(Loss::Normal);
+        }
+        return;
+    }
+
+    const uint8_t code = a[1];
+    const bool fromEsc = a[2] == probe::EscMark;
+    std::array<uint8_t, 2> n{};
+    if (code == probe::LedCard || code == probe::LcdCard) {
+        st.m_nCardKind = code == probe::LedCard ? 3 : 7;
+        EnterUpdateMode(0);
+    } else if (code == probe::UpdateMode) {
+        ++st.m_nUpdateModeCount;
+        esc_.link.Exchange({cmd::Neutral.code}, n.data(), cmd::Neutral.answer, cmd::Neutral.unit);
+        if (st.m_nUpdateModeCount == kAnswersToAct) {
+            st.m_nUpdateModeCount = 0;
+            EnterUpdateMode(1);
+        }
+    } else if (code == probe::AskConfirm && fromEsc) {
+        if (st.m_nEscShown != 0) {
+            esc_.link.Exchange({cmd::Neutral.code}, n.data(), cmd::Neutral.answer, cmd::Neutral.unit);
+        } else {
+            esc_.link.PurgeEscPort();
+            HandleAskAnswer(true);
+        }
+    } else if (code == probe::Ready && fromEsc) {
+        LockProbe();
+        st.m_nMissCount = 0;
+        if (esc_.settings.ModelClass == kClassNeverShown) {
+            st.m_bAlternateProbes = true;
+            if (st.m_nEscShown != 0) {
+                LoseEsc(Loss::NeverShownClass);
+                st.m_bProgressVisible = false;
+            }
+            return;
+        }
+        if (st.m_bAbsentNoticed) {
+            st.m_bAbsentNoticed = false;
+            st.m_bEscAbsent = false;
+            if (!esc_.m_bUpdating) host_.redraw();
+            Emit(LinkEvent::Present);
+        }
+        if (st.m_nEscShown == 0) ShowEsc();
+        RefreshTelemetry();
+        return;
+    }
+    MarkAbsent();
+}
+
+// The third "connect" answer brings up the question; a No is acted on at the next one.
+void LinkMonitor::HandleAskAnswer(bool identified)
+{
+    LinkState& st = esc_.state;
+    EscLink& link = esc_.link;
+    ++st.m_nAskCount;
+    st.m_nUpdateModeCount = 0;
+    if (st.m_nLinkState == 2) {
+        st.m_nLinkState = 0;
+        std::array<uint8_t, 2> n{};
+        link.Exchange({cmd::Neutral.code}, n.data(), cmd::Neutral.answer, cmd::Neutral.unit);
+        st.m_bAlternateProbes = true;
+    } else if (st.m_nLinkState == 3) {
+        if (esc_.m_bSafeMode && !identified) link.StopLinkTimer();
+        st.m_nLinkState = 4;
+        st.m_nUpdateTarget = 1;
+        st.m_nMissCount = 0;
+        HidePageControls();
+        st.m_bReadButtonVisible = true;
+        st.m_bUpdateButtonVisible = true;
+        host_.redraw();
+        Emit(LinkEvent::Declined);
+    }
+    if (st.m_nAskCount == kAnswersToAct) {
+        link.StopLinkTimer();
+        // While identified the count runs on, so the question comes only once.
+        if (!identified) st.m_nAskCount = 0;
+        const MessageAnswer answer =
+            host_.message(kConnectQuestion, "", MessageIcon::Information, MessageButtons::YesNo);
+        st.m_nLinkState = answer == MessageAnswer::Yes ? 2 : 3;
+        link.StartLinkTimer();
+        Emit(LinkEvent::Asked);
+    }
+}
+
+bool LinkMonitor::Probe(uint8_t* answer, size_t length)
+{
+    LinkState& st = esc_.state;
+    const Command* c;
+    if (st.m_nNextProbe == 0) {
+        c = &cmd::ProbeFirst;
+        st.m_nLastProbe = 1;
+        if (st.m_bAlternateProbes) st.m_nNextProbe = 1;
+    } else {
+        c = &cmd::ProbeSecond;
+        st.m_nLastProbe = 2;
+        if (st.m_bAlternateProbes) st.m_nNextProbe = 0;
+    }
+    return esc_.link.Exchange({c->code}, answer, length, c->unit);
+}
+
+// Keep probing with the command that got the answer.
+void LinkMonitor::LockProbe()
+{
+    LinkState& st = esc_.state;
+    st.m_bAlternateProbes = false;
+    st.m_nNextProbe = st.m_nLastProbe == 2 ? 1 : 0;
+}
+
+void LinkMonitor::EnterUpdateMode(int target)
+{
+    LinkState& st = esc_.state;
+    esc_.link.StopLinkTimer();
+    st.m_nMissCount = 0;
+    st.m_nUpdateTarget = target;
+    HidePageControls();
+    st.m_bUpdateButtonVisible = true;
+    host_.redraw();
+    Emit(LinkEvent::UpdateMode);
+}
+
+// The identification sequence: the same answers as a settings read, in the poll's
+// own order and lengths.
+void LinkMonitor::Identify()
+{
+    EscSettings& s = esc_.settings;
+    EscIdentity& id = esc_.identity;
+    EscLink& link = esc_.link;
+    Block a{};
+    auto query = [&](const Command& c) { return link.Exchange({c.code}, a.data(), c.answer, c.unit); };
+
+    query(cmd::ModelPoll);
+    DecodeVariant(a.data(), cmd::ModelPoll.answer, s, id);
+    query(cmd::CurrentValues);
+    DecodeSettingsBlock(a, s, DecodeFor::Poll);
+    AdoptReadBack(s);
+    query(cmd::CustomCellsPoll);
+    DecodeCustomCells(a.data(), cmd::CustomCellsPoll.answer, s);
+    // A zero in byte 1 says the ESC holds no custom values.
+    if (a[1] == 0) s.CustomRaw.fill(0);
+    query(cmd::ModelPoll);
+    DecodeModelText(a.data(), cmd::ModelPoll.answer, s);
+    query(cmd::FirmwareVersion);
+    DecodeFirmwareVersion(a.data(), cmd::FirmwareVersion.answer, s, esc_.InternalMode);
+    query(cmd::FactoryDefaults);
+    DecodeDefaultsBlock(a, s);
+    query(cmd::OptionCounts);
+    DecodeOptionCounts(a, s);
+    host_.layoutControls();
+    query(cmd::DefaultCustom);
+    DecodeDefaultCustomBlock(a, s, id);
+    query(cmd::Temperature);
+    id.TemperatureText = TemperatureText(a[1]);
+    if (s.ModelClass == kHybridClass) {
+        query(cmd::MotorTurns);
+        id.m_nMotorTurnRaw = a[1];
+        id.MotorTurnText = MotorTurnText(a[1]);
+    }
+    query(cmd::ChecksumA);
+    StoreChecksumText(a.data(), cmd::ChecksumA.code, id.ChecksumA);
+    query(cmd::ChecksumB);
+    StoreChecksumText(a.data(), cmd::ChecksumB.code, id.ChecksumB);
+    ApplyChecksumClassRule(id, s, esc_.InternalMode);
+    query(cmd::CloseRead);
+
+    esc_.state.m_bEscIdentified = true;
+    Emit(LinkEvent::Identified);
+}
+
+void LinkMonitor::ShowEsc()
+{
+    LinkState& st = esc_.state;
+    st.m_nEscShown = 2;
+    st.m_bEscView = true;
+    const bool drift = esc_.settings.ModelClass == 2;
+    st.m_bDriftStaticVisible = drift;
+    st.m_bDriftStaticAVisible = drift && st.m_nDriftSelector == 1;
+    st.m_bDriftStaticBVisible = drift && st.m_nDriftSelector == 2;
+    st.m_bStatusPanelVisible = true;
+    st.m_bSideButtonsVisible = true;
+    host_.layoutControls();
+    if (!esc_.m_bUpdating) host_.redraw();
+    Emit(LinkEvent::Shown);
+}
+
+// Temperature every tick; motor turns for the hybrid class. An answer that does not
+// arrive leaves the last text standing rather than showing a zero reading.
+void LinkMonitor::RefreshTelemetry()
+{
+    EscIdentity& id = esc_.identity;
+    std::array<uint8_t, 2> t{};
+    if (esc_.link.Exchange({cmd::Temperature.code}, t.data(), t.size(), cmd::Temperature.unit))
+        id.TemperatureText = TemperatureText(t[1]);
+    if (esc_.settings.ModelClass == kHybridClass &&
+        esc_.link.Exchange({cmd::MotorTurns.code}, t.data(), t.size(), cmd::MotorTurns.unit)) {
+        id.m_nMotorTurnRaw = t[1];
+        id.MotorTurnText = MotorTurnText(t[1]);
+    }
+    Emit(LinkEvent::Telemetry);
+}
+
+void LinkMonitor::MarkAbsent()
+{
+    LinkState& st = esc_.state;
+    st.m_bAlternateProbes = true;
+    if (!st.m_bAbsentNoticed) {
+        st.m_bAbsentNoticed = true;
+        st.m_bProgressVisible = false;
+        host_.redraw();
+        Emit(LinkEvent::Absent);
+    }
+    st.m_bEscAbsent = true;
+}
+
+// Takes the ESC off the screen and forgets it, so the next ESC is identified anew.
+// An ESC that was identified but never shown is forgotten the same way.
+void LinkMonitor::LoseEsc(Loss how)
+{
+    LinkState& st = esc_.state;
+    EscSettings& s = esc_.settings;
+    const bool wasShown = st.m_nEscShown != 0;
+    if (!wasShown && !st.m_bEscIdentified) return;
+
+    st.m_nEscShown = 0;
+    if (how != Loss::NeverShownClass) {
+        const bool unplugged = how == Loss::BridgeUnplugged;
+        st.m_nShownModelClass = unplugged ? 0 : s.ModelClass;
+        st.m_nShownVariant = unplugged ? '0' : s.VariantLetter;
+        s.EscFirmwareversion.clear();
+        s.EscModel.clear();
+        esc_.identity.VariantZeroMark = 0;
+        s.ModelClass = 0;
+        s.VariantLetter = '0';
+    }
+    st.m_bEscIdentified = false;
+    host_.layoutControls();
+    HidePageControls();
+    st.m_bEscView = false;
+    st.m_bSideButtonsVisible = false;
+    st.m_bStatusPanelVisible = false;
+    host_.redraw();
+    if (wasShown) Emit(LinkEvent::Lost);
+}
+
+void LinkMonitor::HidePageControls()
+{
+    esc_.state.m_bPageControlsVisible = false;
+    Emit(LinkEvent::HidePages);
+}
+
+void LinkMonitor::Search()
+{
+    if (searching_) return;
+    searching_ = true;
+    Emit(LinkEvent::Searching);
+}
+
+void LinkMonitor::Emit(LinkEvent e)
+{
+    if (onEvent) onEvent(e);
+}
+
+} // namespace valkoran
