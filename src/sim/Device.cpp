@@ -164,6 +164,8 @@ std::vector<uint8_t> Device::receive(std::initializer_list<uint8_t> bytes)
 std::vector<Reply> Device::receiveFrames(const uint8_t* data, size_t n)
 {
     std::vector<Reply> replies;
+    if (m_silent)
+        return replies;
     for (size_t i = 0; i < n; ++i) {
         m_pending.push_back(data[i]);
         const size_t need = frameLength();
@@ -188,6 +190,15 @@ std::vector<Reply> Device::receiveFrames(const uint8_t* data, size_t n)
         replies.push_back(std::move(r));
     }
     return replies;
+}
+
+void Device::setSilent(bool on)
+{
+    m_silent = on;
+    if (on) {
+        m_pending.clear();
+        m_motorTurnArmed = false;
+    }
 }
 
 void Device::resetInput()
@@ -257,10 +268,10 @@ std::vector<uint8_t> Device::answer(const std::vector<uint8_t>& frame)
         out.push_back(0);
         return out;  // 13 bytes
     case kTemperature:
-        out.push_back(p.temperatureC);
+        out.push_back(temperatureReading());
         return out;
     case kMotorTurns:
-        out.push_back(p.motorTurnRaw);
+        out.push_back(motorTurnReading());
         return out;
     case kChecksumA:
     case kChecksumB: {
@@ -270,8 +281,12 @@ std::vector<uint8_t> Device::answer(const std::vector<uint8_t>& frame)
         out.push_back(1);
         return out;
     }
-    case kCloseRead:
     case kNeutral:
+        if (p.probe == ProbeAnswer::AskConfirm)
+            m_profile.probe = ProbeAnswer::Ready;  // the person confirmed the link
+        out.push_back(0);
+        return out;
+    case kCloseRead:
         out.push_back(0);
         return out;
     case kProbe1:
@@ -332,6 +347,37 @@ std::vector<uint8_t> Device::answerMotorTurn(const std::vector<uint8_t>& frame)
         ++m_stateChanges;
     }
     return {code, kAccepted, 0, kAccepted};
+}
+
+uint8_t Device::temperatureReading()
+{
+    const uint8_t base = m_profile.temperatureC;
+    if (!m_live)
+        return base;
+    if (base != m_temperatureBase) {
+        m_temperatureBase = base;
+        m_temperatureStep = 0;
+    }
+    // 0, 1, .. 6, 5, .. 1, 0, 1, ..; downwards when there is no room above.
+    constexpr int kRise = 6;
+    const int phase = static_cast<int>(m_temperatureStep++ % (2 * kRise));
+    const int offset = phase <= kRise ? phase : 2 * kRise - phase;
+    return static_cast<uint8_t>(base + kRise <= 255 ? base + offset : base - offset);
+}
+
+uint8_t Device::motorTurnReading()
+{
+    const uint8_t base = m_profile.motorTurnRaw;
+    if (!m_live)
+        return base;
+    if (base != m_motorTurnBase) {
+        m_motorTurnBase = base;
+        m_motorTurnStep = 0;
+    }
+    static constexpr std::array<int, 4> kWobble{0, 1, 0, -1};
+    const int offset = kWobble[m_motorTurnStep++ % kWobble.size()];
+    const int reading = base + offset;
+    return static_cast<uint8_t>(reading < 0 || reading > 255 ? base - offset : reading);
 }
 
 void Device::applyFaults(std::vector<uint8_t>& out) const

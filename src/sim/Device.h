@@ -21,6 +21,11 @@
 // millisecond). A pending motor-turn step (after 243) survives a reset with
 // nothing buffered, because the PC purges between the two steps; it is
 // dropped together with a cut-short code frame.
+//
+// Link states the device moves through on its own: while it waits for the
+// person at the ESC to confirm the PC link (probe answer 214), the neutral
+// command [0] from the PC stands for that confirmation and the ESC becomes
+// ready (213). In update mode [0] changes nothing.
 #pragma once
 
 #include "sim/Profile.h"
@@ -58,6 +63,24 @@ public:
     Faults& faults() { return m_faults; }
     const Faults& faults() const { return m_faults; }
 
+    // The ESC is off the line (unplugged from a bridge that stays attached):
+    // everything the PC writes is lost, nothing is answered or counted, and a
+    // partial frame or a pending motor-turn step is dropped. Unlike
+    // Faults::stopAfter it can be switched on and off at any time.
+    void setSilent(bool on);
+    bool silent() const { return m_silent; }
+
+    // Live telemetry: the temperature and motor-turn answers wander around
+    // the profile's values, so consecutive answers always differ.
+    // Temperature walks a triangle from temperatureC up to temperatureC + 6
+    // and back, one degree per 217; motor turns step motorTurnRaw, +1,
+    // motorTurnRaw, -1, ... per 244 (mirrored at the ends of the byte range).
+    // A walk starts over from the profile value whenever that value changed
+    // since the last answer, so the first answer after a change is exact.
+    // The profile itself keeps the base values. Off by default.
+    void setLiveTelemetry(bool on) { m_live = on; }
+    bool liveTelemetry() const { return m_live; }
+
     // Feeds bytes as the PC wrote them; returns everything the device answers
     // to the frames completed by this input, concatenated.
     std::vector<uint8_t> receive(const uint8_t* data, size_t n);
@@ -87,6 +110,8 @@ private:
     std::vector<uint8_t> answerSet(const std::vector<uint8_t>& frame);
     std::vector<uint8_t> answerMotorTurn(const std::vector<uint8_t>& frame);
     void applyFaults(std::vector<uint8_t>& out) const;
+    uint8_t temperatureReading();
+    uint8_t motorTurnReading();
 
     Profile m_profile;
     Faults m_faults;
@@ -94,6 +119,13 @@ private:
     bool m_motorTurnArmed = false;
     size_t m_exchanges = 0;
     uint64_t m_stateChanges = 0;
+    bool m_silent = false;
+    bool m_live = false;
+    // Live telemetry walks: step counters and the base each one started from.
+    unsigned m_temperatureStep = 0;
+    unsigned m_motorTurnStep = 0;
+    uint8_t m_temperatureBase = 0;
+    uint8_t m_motorTurnBase = 0;
 };
 
 // Block position written by a set command (1..16), or -1 if cmd is none.

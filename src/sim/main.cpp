@@ -2,8 +2,12 @@
 //
 // The PC side opens the link path (a symlink to the pty's slave) as if it
 // were the USB serial bridge, once per operation. The simulator keeps its own
-// descriptor of the slave open for its whole life, so the master never sees a
-// hang-up when the PC closes the port.
+// descriptor of the slave open while the bridge is attached, so the master
+// never sees a hang-up when the PC closes the port.
+//
+// With --control, a FIFO takes text commands, one per line, while the
+// simulator runs: they change what the ESC answers, take it off the line, or
+// unplug and re-plug the whole bridge (see usage()).
 
 #include "sim/Device.h"
 
@@ -18,9 +22,12 @@
 #include <fcntl.h>
 #include <optional>
 #include <poll.h>
+#include <sstream>
 #include <string>
+#include <string_view>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -42,18 +49,65 @@ struct Options {
     std::string link;
     std::string profile = "pro";
     std::string stateFile;
+    std::string control;
     bool paced = false;
+    bool live = false;
     double latencyMs = 0;
+    escsim::ProbeAnswer probe = escsim::ProbeAnswer::Ready;
     escsim::Faults faults;
 };
 
 void usage(FILE* to)
 {
     std::fprintf(to,
-                 "usage: esc-sim --link PATH [--profile NAME] [--paced] [--latency MS]\n"
+                 "usage: esc-sim --link PATH [--profile NAME] [--probe MODE] [--live]\n"
+                 "               [--control FIFO] [--paced] [--latency MS]\n"
                  "               [--stop-after N] [--short] [--garbage] [--never-ack]\n"
                  "               [--ack-no-change] [--state-file FILE]\n"
-                 "       esc-sim --list-profiles\n");
+                 "       esc-sim --list-profiles\n"
+                 "\n"
+                 "  --probe MODE   answer to the link probes: ready (default), ask (waits\n"
+                 "                 for the person at the ESC; the PC's [0] confirms),\n"
+                 "                 update (boot loader), switch (asks for the other probe),\n"
+                 "                 led or lcd (a program card instead of an ESC)\n"
+                 "  --live         temperature and motor turns change on every query\n"
+                 "  --control FIFO create FIFO and read commands from it, one per line:\n"
+                 "                   probe MODE         as --probe\n"
+                 "                   confirm on|off     answer the link confirmation or not\n"
+                 "                   silent on|off      the ESC is off the line (bridge stays)\n"
+                 "                   unplug | plug      remove / attach the whole bridge\n"
+                 "                   temperature N      degrees Celsius, 0..255\n"
+                 "                   motor-turn N       half turns, 0..255 (35 = 17.5 turns)\n"
+                 "                   profile NAME       another built-in ESC on the same link\n");
+}
+
+std::optional<escsim::ProbeAnswer> probeByWord(std::string_view word)
+{
+    using escsim::ProbeAnswer;
+    if (word == "ready") return ProbeAnswer::Ready;
+    if (word == "ask") return ProbeAnswer::AskConfirm;
+    if (word == "update") return ProbeAnswer::UpdateMode;
+    if (word == "switch") return ProbeAnswer::SwitchProbe;
+    if (word == "led") return ProbeAnswer::LedCard;
+    if (word == "lcd") return ProbeAnswer::LcdCard;
+    return std::nullopt;
+}
+
+std::optional<bool> onOff(std::string_view word)
+{
+    if (word == "on") return true;
+    if (word == "off") return false;
+    return std::nullopt;
+}
+
+std::optional<uint8_t> byteValue(const std::string& text)
+{
+    if (text.empty() || text.size() > 3 || text.find_first_not_of("0123456789") != std::string::npos)
+        return std::nullopt;
+    const int v = std::stoi(text);
+    if (v > 255)
+        return std::nullopt;
+    return static_cast<uint8_t>(v);
 }
 
 bool parseNumber(const char* text, double& out)
@@ -88,6 +142,21 @@ int parseArgs(int argc, char** argv, Options& o)
             const char* v = value("a path");
             if (!v) return 2;
             o.stateFile = v;
+        } else if (a == "--control") {
+            const char* v = value("a path");
+            if (!v) return 2;
+            o.control = v;
+        } else if (a == "--probe") {
+            const char* v = value("a mode");
+            if (!v) return 2;
+            const auto mode = probeByWord(v);
+            if (!mode) {
+                std::fprintf(stderr, "esc-sim: unknown probe mode %s\n", v);
+                return 2;
+            }
+            o.probe = *mode;
+        } else if (a == "--live") {
+            o.live = true;
         } else if (a == "--latency" || a == "--stop-after") {
             const char* v = value("a number");
             double n = 0;
@@ -251,6 +320,354 @@ Clock::duration untilDue(Clock::time_point t, Clock::time_point now)
     return t <= now ? Clock::duration::zero() : t - now;
 }
 
+
+// The pseudo-terminal pair behind the link: the USB serial bridge. Closing
+// it is pulling the bridge out; a PC that still holds the old slave open only
+// gets errors from then on.
+class Bridge {
+public:
+    ~Bridge() { detach(); }
+
+    bool attach()
+    {
+        m_master = posix_openpt(O_RDWR | O_NOCTTY);
+        if (m_master < 0 || grantpt(m_master) != 0 || unlockpt(m_master) != 0) {
+            std::fprintf(stderr, "esc-sim: cannot create a pseudo-terminal: %s\n", std::strerror(errno));
+            detach();
+            return false;
+        }
+        const char* name = ptsname(m_master);
+        if (!name) {
+            std::fprintf(stderr, "esc-sim: ptsname: %s\n", std::strerror(errno));
+            detach();
+            return false;
+        }
+        m_slaveName = name;
+        m_slave = open(m_slaveName.c_str(), O_RDWR | O_NOCTTY);
+        if (m_slave < 0 || !makeRaw(m_slave)) {
+            std::fprintf(stderr, "esc-sim: cannot set up %s: %s\n", m_slaveName.c_str(),
+                         std::strerror(errno));
+            detach();
+            return false;
+        }
+        fcntl(m_master, F_SETFL, fcntl(m_master, F_GETFL) | O_NONBLOCK);
+        return true;
+    }
+
+    void detach()
+    {
+        if (m_slave >= 0)
+            close(m_slave);
+        if (m_master >= 0)
+            close(m_master);
+        m_slave = m_master = -1;
+        m_slaveName.clear();
+    }
+
+    bool attached() const { return m_master >= 0; }
+    int master() const { return m_master; }
+    int slave() const { return m_slave; }
+    const std::string& slaveName() const { return m_slaveName; }
+
+private:
+    int m_master = -1;
+    int m_slave = -1;
+    std::string m_slaveName;
+};
+
+// The control FIFO. Besides the non-blocking reader it holds a writer of its
+// own, so the FIFO never reports end of file when a writer goes away and
+// poll() does not spin on it.
+class ControlFifo {
+public:
+    ~ControlFifo() { remove(); }
+
+    // An old FIFO at the path is replaced; anything else there is left alone.
+    bool create(const std::string& path)
+    {
+        struct stat st{};
+        if (lstat(path.c_str(), &st) == 0) {
+            if (!S_ISFIFO(st.st_mode)) {
+                std::fprintf(stderr, "esc-sim: %s exists and is not a FIFO; not replacing it\n",
+                             path.c_str());
+                return false;
+            }
+            unlink(path.c_str());
+        }
+        if (mkfifo(path.c_str(), 0600) != 0 || lstat(path.c_str(), &st) != 0) {
+            std::fprintf(stderr, "esc-sim: cannot create %s: %s\n", path.c_str(), std::strerror(errno));
+            return false;
+        }
+        m_path = path;
+        m_dev = st.st_dev;
+        m_ino = st.st_ino;
+        m_read = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        m_keep = m_read >= 0 ? open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC) : -1;
+        if (m_keep < 0) {
+            std::fprintf(stderr, "esc-sim: cannot open %s: %s\n", path.c_str(), std::strerror(errno));
+            remove();
+            return false;
+        }
+        return true;
+    }
+
+    int fd() const { return m_read; }
+
+    // Complete lines that arrived so far, without their line ends.
+    std::vector<std::string> takeLines()
+    {
+        char buf[512];
+        ssize_t n;
+        while ((n = read(m_read, buf, sizeof buf)) > 0)
+            m_buffer.append(buf, static_cast<size_t>(n));
+        std::vector<std::string> lines;
+        size_t start = 0;
+        for (size_t nl; (nl = m_buffer.find('\n', start)) != std::string::npos; start = nl + 1)
+            lines.push_back(m_buffer.substr(start, nl - start));
+        m_buffer.erase(0, start);
+        if (m_buffer.size() > kMaxLine) {
+            std::fprintf(stderr, "esc-sim: control line too long; dropped\n");
+            m_buffer.clear();
+        }
+        return lines;
+    }
+
+    // Removes the FIFO, but only if it is still the one this process made.
+    void remove()
+    {
+        if (m_keep >= 0)
+            close(m_keep);
+        if (m_read >= 0)
+            close(m_read);
+        m_keep = m_read = -1;
+        struct stat st{};
+        if (!m_path.empty() && lstat(m_path.c_str(), &st) == 0 && st.st_dev == m_dev
+            && st.st_ino == m_ino)
+            unlink(m_path.c_str());
+        m_path.clear();
+    }
+
+private:
+    static constexpr size_t kMaxLine = 4096;
+    std::string m_path;
+    dev_t m_dev = 0;
+    ino_t m_ino = 0;
+    int m_read = -1;
+    int m_keep = -1;
+    std::string m_buffer;
+};
+
+class Simulator {
+public:
+    Simulator(const Options& opt, escsim::Device& device) : m_opt(opt), m_device(device) {}
+
+    bool plug()
+    {
+        if (!m_bridge.attach())
+            return false;
+        if (!placeLink(m_opt.link, m_bridge.slaveName())) {
+            m_bridge.detach();
+            return false;
+        }
+        m_lastByte = Clock::now();
+        return true;
+    }
+
+    void unplug()
+    {
+        removeLink(m_opt.link, m_bridge.slaveName());
+        m_bridge.detach();
+        m_outbox.clear();
+        m_device.resetInput();
+    }
+
+    bool openControl() { return m_control.create(m_opt.control); }
+
+    void writeStateFile()
+    {
+        if (m_opt.stateFile.empty())
+            return;
+        m_writtenState = m_device.stateChanges();
+        writeState(m_opt.stateFile, m_device.profile());
+    }
+
+    int run();
+
+private:
+    void takeInput(Clock::time_point now);
+    void command(const std::string& line);
+    void note(const std::string& what) { std::fprintf(stderr, "esc-sim: %s\n", what.c_str()); }
+
+    const Options& m_opt;
+    escsim::Device& m_device;
+    Bridge m_bridge;
+    ControlFifo m_control;
+    std::deque<Pending> m_outbox;  // paced answers, in order
+    Clock::time_point m_lastByte = Clock::now();
+    uint64_t m_writtenState = 0;
+};
+
+void Simulator::takeInput(Clock::time_point now)
+{
+    uint8_t buf[256];
+    const ssize_t n = read(m_bridge.master(), buf, sizeof buf);
+    if (n > 0) {
+        if (m_device.hasPartialFrame() && now - m_lastByte >= kFrameGap)
+            m_device.resetInput();
+        m_lastByte = now;
+        const escsim::ProbeAnswer before = m_device.profile().probe;
+        const auto latency = std::chrono::duration<double, std::milli>(m_opt.latencyMs);
+        for (escsim::Reply& r : m_device.receiveFrames(buf, static_cast<size_t>(n))) {
+            if (r.bytes.empty())
+                continue;
+            if (!m_opt.paced) {
+                writeAll(m_bridge.master(), r.bytes);
+                continue;
+            }
+            const auto wire = std::chrono::duration<double>(
+                escsim::wireSeconds(r.requestBytes, r.bytes.size()));
+            auto due = now + std::chrono::duration_cast<Clock::duration>(wire + latency);
+            if (!m_outbox.empty() && due < m_outbox.back().due)
+                due = m_outbox.back().due;
+            m_outbox.push_back({due, std::move(r.bytes)});
+        }
+        if (before == escsim::ProbeAnswer::AskConfirm && m_device.profile().probe == escsim::ProbeAnswer::Ready)
+            note("link confirmed at the ESC, now ready");
+    } else if (n < 0 && errno == EIO) {
+        // No slave open (should not happen while we hold one): wait and retry.
+        poll(nullptr, 0, 50);
+    } else if (n < 0 && errno != EAGAIN && errno != EINTR) {
+        std::fprintf(stderr, "esc-sim: read: %s\n", std::strerror(errno));
+        g_stop = 1;
+    }
+}
+
+void Simulator::command(const std::string& line)
+{
+    std::istringstream in(line);
+    std::vector<std::string> words;
+    for (std::string w; in >> w;)
+        words.push_back(w);
+    if (words.empty())
+        return;
+    const std::string& cmd = words[0];
+    const std::string arg = words.size() == 2 ? words[1] : std::string();
+    const std::string accepted = words.size() == 2 ? cmd + ' ' + arg : cmd;
+    escsim::Profile& p = m_device.profile();
+
+    auto reject = [&](const char* why) {
+        std::fprintf(stderr, "esc-sim: warning: ignoring control line \"%s\": %s\n", line.c_str(), why);
+    };
+    if (words.size() > 2)
+        return reject("too many words");
+
+    if (cmd == "unplug" || cmd == "plug") {
+        if (!arg.empty())
+            return reject("takes no argument");
+        if ((cmd == "plug") == m_bridge.attached())
+            return reject(cmd == "plug" ? "the bridge is attached" : "the bridge is not attached");
+        if (cmd == "unplug")
+            unplug();
+        else if (!plug())
+            return reject("the bridge could not be attached");
+        note(accepted);
+        return;
+    }
+    if (arg.empty())
+        return reject(cmd == "probe" || cmd == "confirm" || cmd == "silent" || cmd == "temperature"
+                              || cmd == "motor-turn" || cmd == "profile"
+                          ? "needs an argument"
+                          : "unknown command");
+
+    if (cmd == "probe") {
+        const auto mode = probeByWord(arg);
+        if (!mode)
+            return reject("modes are ready, ask, update, switch, led, lcd");
+        p.probe = *mode;
+    } else if (cmd == "confirm" || cmd == "silent") {
+        const auto on = onOff(arg);
+        if (!on)
+            return reject("on or off");
+        if (cmd == "confirm") {
+            p.confirmsLink = *on;
+        } else {
+            m_device.setSilent(*on);
+            if (*on)
+                m_outbox.clear();
+        }
+    } else if (cmd == "temperature" || cmd == "motor-turn") {
+        const auto v = byteValue(arg);
+        if (!v)
+            return reject("a number 0..255");
+        (cmd == "temperature" ? p.temperatureC : p.motorTurnRaw) = *v;
+    } else if (cmd == "profile") {
+        std::optional<escsim::Profile> next = escsim::profileByName(arg);
+        if (!next)
+            return reject("no such profile");
+        // The link situation is the operator's, not the profile's.
+        next->probe = p.probe;
+        next->confirmsLink = p.confirmsLink;
+        p = std::move(*next);
+    } else {
+        return reject("unknown command");
+    }
+    note(accepted);
+    if (cmd == "profile" || cmd == "motor-turn")
+        writeStateFile();
+}
+
+int Simulator::run()
+{
+    while (!g_stop) {
+        Clock::time_point now = Clock::now();
+        Clock::duration wait = std::chrono::milliseconds(kIdlePollMs);
+        if (m_device.hasPartialFrame())
+            wait = std::min(wait, untilDue(m_lastByte + kFrameGap, now));
+        if (!m_outbox.empty())
+            wait = std::min(wait, untilDue(m_outbox.front().due, now));
+        const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(wait).count();
+        const timespec timeout{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
+
+        // A negative descriptor is skipped: no bridge, or no control FIFO.
+        pollfd fds[2] = {{m_bridge.master(), POLLIN, 0}, {m_control.fd(), POLLIN, 0}};
+        const int pr = ppoll(fds, 2, &timeout, nullptr);
+        if (pr < 0 && errno != EINTR) {
+            std::fprintf(stderr, "esc-sim: poll: %s\n", std::strerror(errno));
+            return 1;
+        }
+        if (pr < 0)
+            continue;
+        now = Clock::now();
+
+        if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
+            takeInput(now);
+        } else if (m_device.hasPartialFrame() && now - m_lastByte >= kFrameGap) {
+            m_device.resetInput();
+        } else if (pr == 0 && m_outbox.empty() && m_bridge.attached()) {
+            // Idle: undo an exclusive lock a PC program may have left behind
+            // when it died with the port open (the tty lives on through our
+            // descriptor, and with it the lock).
+            ioctl(m_bridge.slave(), TIOCNXCL);
+        }
+
+        while (!m_outbox.empty() && m_outbox.front().due <= Clock::now()) {
+            writeAll(m_bridge.master(), m_outbox.front().bytes);
+            m_outbox.pop_front();
+        }
+
+        if (fds[1].revents & POLLIN) {
+            for (const std::string& line : m_control.takeLines())
+                command(line);
+        }
+
+        if (!m_opt.stateFile.empty() && m_device.stateChanges() != m_writtenState)
+            writeStateFile();
+    }
+    if (m_bridge.attached())
+        unplug();
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -265,27 +682,10 @@ int main(int argc, char** argv)
                      opt.profile.c_str());
         return 2;
     }
+    profile->probe = opt.probe;
     escsim::Device device(std::move(*profile));
     device.faults() = opt.faults;
-
-    const int master = posix_openpt(O_RDWR | O_NOCTTY);
-    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
-        std::fprintf(stderr, "esc-sim: cannot create a pseudo-terminal: %s\n", std::strerror(errno));
-        return 1;
-    }
-    const char* name = ptsname(master);
-    if (!name) {
-        std::fprintf(stderr, "esc-sim: ptsname: %s\n", std::strerror(errno));
-        return 1;
-    }
-    const std::string slaveName = name;
-    const int slave = open(slaveName.c_str(), O_RDWR | O_NOCTTY);
-    if (slave < 0 || !makeRaw(slave)) {
-        std::fprintf(stderr, "esc-sim: cannot set up %s: %s\n", slaveName.c_str(),
-                     std::strerror(errno));
-        return 1;
-    }
-    fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+    device.setLiveTelemetry(opt.live);
 
     struct sigaction sa{};
     sa.sa_handler = onSignal;
@@ -294,87 +694,17 @@ int main(int argc, char** argv)
     sigaction(SIGINT, &sa, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
 
-    if (!placeLink(opt.link, slaveName))
+    Simulator sim(opt, device);
+    if (!opt.control.empty()) {
+        if (!sim.openControl())
+            return 1;
+        std::fprintf(stderr, "esc-sim: control on %s\n", opt.control.c_str());
+    }
+    if (!sim.plug())
         return 1;
-    uint64_t writtenState = device.stateChanges();
-    if (!opt.stateFile.empty())
-        writeState(opt.stateFile, device.profile());
+    sim.writeStateFile();
 
     std::fprintf(stderr, "esc-sim: %s on %s\n", opt.profile.c_str(), opt.link.c_str());
     std::fflush(stderr);
-
-    std::deque<Pending> outbox;  // paced answers, in order
-    Clock::time_point lastByte = Clock::now();
-    const auto latency = std::chrono::duration<double, std::milli>(opt.latencyMs);
-
-    while (!g_stop) {
-        Clock::time_point now = Clock::now();
-        Clock::duration wait = std::chrono::milliseconds(kIdlePollMs);
-        if (device.hasPartialFrame())
-            wait = std::min(wait, untilDue(lastByte + kFrameGap, now));
-        if (!outbox.empty())
-            wait = std::min(wait, untilDue(outbox.front().due, now));
-        const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(wait).count();
-        const timespec timeout{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
-
-        pollfd pfd{master, POLLIN, 0};
-        const int pr = ppoll(&pfd, 1, &timeout, nullptr);
-        if (pr < 0 && errno != EINTR) {
-            std::fprintf(stderr, "esc-sim: poll: %s\n", std::strerror(errno));
-            break;
-        }
-        now = Clock::now();
-
-        if (pr > 0 && (pfd.revents & (POLLIN | POLLHUP | POLLERR))) {
-            uint8_t buf[256];
-            const ssize_t n = read(master, buf, sizeof buf);
-            if (n > 0) {
-                if (device.hasPartialFrame() && now - lastByte >= kFrameGap)
-                    device.resetInput();
-                lastByte = now;
-                for (escsim::Reply& r : device.receiveFrames(buf, static_cast<size_t>(n))) {
-                    if (r.bytes.empty())
-                        continue;
-                    if (!opt.paced) {
-                        writeAll(master, r.bytes);
-                        continue;
-                    }
-                    const auto wire = std::chrono::duration<double>(
-                        escsim::wireSeconds(r.requestBytes, r.bytes.size()));
-                    auto due = now + std::chrono::duration_cast<Clock::duration>(wire + latency);
-                    if (!outbox.empty() && due < outbox.back().due)
-                        due = outbox.back().due;
-                    outbox.push_back({due, std::move(r.bytes)});
-                }
-            } else if (n < 0 && errno == EIO) {
-                // No slave open (should not happen while we hold one): wait and retry.
-                poll(nullptr, 0, 50);
-            } else if (n < 0 && errno != EAGAIN && errno != EINTR) {
-                std::fprintf(stderr, "esc-sim: read: %s\n", std::strerror(errno));
-                break;
-            }
-        } else if (pr == 0 && device.hasPartialFrame() && now - lastByte >= kFrameGap) {
-            device.resetInput();
-        } else if (pr == 0 && outbox.empty()) {
-            // Idle: undo an exclusive lock a PC program may have left behind
-            // when it died with the port open (the tty lives on through our
-            // descriptor, and with it the lock).
-            ioctl(slave, TIOCNXCL);
-        }
-
-        while (!outbox.empty() && outbox.front().due <= Clock::now()) {
-            writeAll(master, outbox.front().bytes);
-            outbox.pop_front();
-        }
-
-        if (!opt.stateFile.empty() && device.stateChanges() != writtenState) {
-            writtenState = device.stateChanges();
-            writeState(opt.stateFile, device.profile());
-        }
-    }
-
-    removeLink(opt.link, slaveName);
-    close(slave);
-    close(master);
-    return 0;
+    return sim.run();
 }

@@ -137,6 +137,46 @@ TEST(Answers, LinkConfirmation)
     EXPECT_EQ(d.receive({213}), (Bytes{0xD5, 0}));
 }
 
+// --- the neutral command and the link state ---------------------------------
+
+struct NeutralCase {
+    ProbeAnswer before;
+    ProbeAnswer after;
+};
+
+void PrintTo(const NeutralCase& c, std::ostream* os) { *os << "probe" << int(c.before); }
+
+class Neutral : public testing::TestWithParam<NeutralCase> {};
+
+TEST_P(Neutral, AnswersZeroAndConfirmsOnlyAWaitingEsc)
+{
+    Device d = makeDevice();
+    d.profile().probe = GetParam().before;
+    EXPECT_EQ(d.receive({0}), (Bytes{0, 0}));
+    EXPECT_EQ(d.profile().probe, GetParam().after);
+    const uint8_t code = static_cast<uint8_t>(GetParam().after);
+    EXPECT_EQ(d.receive({250}), (Bytes{250, code, 'A'}));
+}
+
+INSTANTIATE_TEST_SUITE_P(States, Neutral,
+                         testing::Values(NeutralCase{ProbeAnswer::AskConfirm, ProbeAnswer::Ready},
+                                         NeutralCase{ProbeAnswer::UpdateMode, ProbeAnswer::UpdateMode},
+                                         NeutralCase{ProbeAnswer::Ready, ProbeAnswer::Ready},
+                                         NeutralCase{ProbeAnswer::LedCard, ProbeAnswer::LedCard}));
+
+TEST(Neutral, WaitingEscKeepsAskingUntilTheNeutralCommand)
+{
+    Device d = makeDevice();
+    d.profile().probe = ProbeAnswer::AskConfirm;
+    // Other commands, including the link confirmation, do not count as the
+    // person's confirmation.
+    EXPECT_EQ(d.receive({250}), (Bytes{250, 214, 'A'}));
+    EXPECT_EQ(d.receive({213}), (Bytes{213, 38}));
+    EXPECT_EQ(d.receive({220}), (Bytes{220, 0}));
+    EXPECT_EQ(d.receive({249}), (Bytes{249, 214, 'A'}));
+    EXPECT_EQ(d.receive({0, 249}), (Bytes{0, 0, 249, 213, 'A'}));
+}
+
 // --- setting values ---------------------------------------------------------
 
 struct SetCase {
@@ -357,6 +397,50 @@ TEST(Faults, StopAfterFallsSilentAndTakesNothingIn)
     EXPECT_EQ(d.exchanges(), 4u);
 }
 
+TEST(Silent, AnswersNothingTakesNothingInAndResumes)
+{
+    Device d = makeDevice();
+    d.setSilent(true);
+    EXPECT_TRUE(d.silent());
+    EXPECT_TRUE(d.receive({250}).empty());
+    EXPECT_TRUE(d.receive({226, 3}).empty());
+    EXPECT_TRUE(d.receiveFrames(Bytes{217}.data(), 1).empty());
+    EXPECT_EQ(d.profile().values[3], 1) << "a set sent to an unplugged ESC changes nothing";
+    EXPECT_EQ(d.exchanges(), 0u);
+
+    d.setSilent(false);
+    EXPECT_EQ(d.receive({250}), (Bytes{250, 213, 'A'}));
+    EXPECT_EQ(d.exchanges(), 1u);
+}
+
+TEST(Silent, DropsAPartialFrameAndAPendingMotorTurnStep)
+{
+    Device partial = makeDevice();
+    partial.receive({226});
+    partial.setSilent(true);
+    partial.setSilent(false);
+    EXPECT_FALSE(partial.hasPartialFrame());
+    EXPECT_EQ(partial.receive({217}), (Bytes{0xD9, 25}));
+
+    Device armed = makeDevice("hybrid");
+    EXPECT_EQ(armed.receive({243}), (Bytes{0xF3}));
+    armed.setSilent(true);
+    armed.setSilent(false);
+    EXPECT_TRUE(armed.receive({70, 0x55, 0xAA}).empty()) << "without the 243 step these bytes start no frame";
+    EXPECT_EQ(armed.receive({244}), (Bytes{0xF4, 35}));
+}
+
+TEST(Silent, IsIndependentOfTheStopAfterFault)
+{
+    Device d = makeDevice();
+    d.faults().stopAfter = 1;
+    d.setSilent(true);
+    EXPECT_TRUE(d.receive({217}).empty());
+    d.setSilent(false);
+    EXPECT_EQ(d.receive({217}), (Bytes{0xD9, 25})) << "silent frames do not use up the budget";
+    EXPECT_TRUE(d.receive({217}).empty());
+}
+
 TEST(Faults, ShortAnswersLoseTheirLastByte)
 {
     Device d = makeDevice();
@@ -454,6 +538,81 @@ TEST(MotorTurn, CutShortCodeFrameEndsTheChange)
     d.resetInput();
     EXPECT_EQ(d.receive({217}), (Bytes{0xD9, 27}));
     EXPECT_EQ(d.profile().motorTurnRaw, 35);
+}
+
+// --- live telemetry -----------------------------------------------------------
+
+// Byte 1 of `count` consecutive answers to the one-byte query `cmd`.
+Bytes readings(Device& d, uint8_t cmd, int count)
+{
+    Bytes out;
+    for (int i = 0; i < count; ++i) {
+        const Bytes a = d.receive({cmd});
+        if (a.size() != 2 || a[0] != cmd)
+            return {};
+        out.push_back(a[1]);
+    }
+    return out;
+}
+
+TEST(LiveTelemetry, OffByDefaultTheAnswersAreTheProfileValues)
+{
+    Device d = makeDevice("hybrid");
+    EXPECT_FALSE(d.liveTelemetry());
+    EXPECT_EQ(readings(d, 217, 3), (Bytes{27, 27, 27}));
+    EXPECT_EQ(readings(d, 244, 3), (Bytes{35, 35, 35}));
+}
+
+struct WalkCase {
+    uint8_t cmd;
+    uint8_t base;
+    Bytes walk;
+};
+
+void PrintTo(const WalkCase& c, std::ostream* os) { *os << "cmd" << int(c.cmd) << "_base" << int(c.base); }
+
+class LiveWalk : public testing::TestWithParam<WalkCase> {};
+
+TEST_P(LiveWalk, EveryAnswerDiffersFromTheLast)
+{
+    Device d = makeDevice("hybrid");
+    d.setLiveTelemetry(true);
+    (GetParam().cmd == 217 ? d.profile().temperatureC : d.profile().motorTurnRaw) = GetParam().base;
+    const Bytes got = readings(d, GetParam().cmd, static_cast<int>(GetParam().walk.size()));
+    EXPECT_EQ(got, GetParam().walk);
+    EXPECT_EQ(d.profile().temperatureC, GetParam().cmd == 217 ? GetParam().base : 27)
+        << "the profile keeps the base value";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Walks, LiveWalk,
+    testing::Values(
+        WalkCase{217, 25, {25, 26, 27, 28, 29, 30, 31, 30, 29, 28, 27, 26, 25, 26}},
+        WalkCase{217, 252, {252, 251, 250, 249, 248, 247, 246, 247, 248}},  // no room above
+        WalkCase{244, 35, {35, 36, 35, 34, 35, 36}},
+        WalkCase{244, 0, {0, 1, 0, 1, 0}},
+        WalkCase{244, 255, {255, 254, 255, 254}}));
+
+TEST(LiveTelemetry, WalksAreSeparateAndRestartWhenTheValueChanges)
+{
+    Device d = makeDevice("hybrid");
+    d.setLiveTelemetry(true);
+    EXPECT_EQ(readings(d, 217, 2), (Bytes{27, 28}));
+    EXPECT_EQ(readings(d, 244, 2), (Bytes{35, 36}));
+    EXPECT_EQ(readings(d, 217, 1), (Bytes{29}));
+
+    d.profile().temperatureC = 40;
+    EXPECT_EQ(readings(d, 217, 3), (Bytes{40, 41, 42}));
+
+    // A motor-turn change is read back exactly, then the walk goes on.
+    d.receive({243});
+    d.resetInput();
+    EXPECT_EQ(d.receive({70, 0x55, 0xAA}), (Bytes{70, 3, 0, 3}));
+    EXPECT_EQ(readings(d, 244, 3), (Bytes{70, 71, 70}));
+
+    d.setLiveTelemetry(false);
+    EXPECT_EQ(readings(d, 217, 2), (Bytes{40, 40}));
+    EXPECT_EQ(readings(d, 244, 2), (Bytes{70, 70}));
 }
 
 }  // namespace

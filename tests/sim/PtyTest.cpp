@@ -142,15 +142,16 @@ int openLink(const fs::path& link)
     return fd;
 }
 
-Bytes exchange(int fd, const Bytes& frame, size_t answerLength)
+Bytes exchange(int fd, const Bytes& frame, size_t answerLength,
+               std::chrono::milliseconds limit = 2000ms)
 {
     if (write(fd, frame.data(), frame.size()) != static_cast<ssize_t>(frame.size()))
         return {};
     Bytes got;
-    const auto end = Clock::now() + 2s;
+    const auto end = Clock::now() + limit;
     while (got.size() < answerLength && Clock::now() < end) {
         pollfd p{fd, POLLIN, 0};
-        if (poll(&p, 1, 100) <= 0)
+        if (poll(&p, 1, 20) <= 0)
             continue;
         uint8_t buf[64];
         const ssize_t n = read(fd, buf, sizeof buf);
@@ -206,6 +207,69 @@ TEST(EscSimPty, AnswersThroughTheLinkAcrossReopens)
 
     EXPECT_EQ(sim.finish(true, 3s), 0);
     EXPECT_FALSE(fs::exists(fs::symlink_status(link)));
+}
+
+// Writes one command line into the control FIFO.
+bool sendControl(const fs::path& fifo, const std::string& line)
+{
+    const int fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    const std::string text = line + "\n";
+    const bool ok = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    close(fd);
+    return ok;
+}
+
+TEST(EscSimPty, ControlFifoChangesTheEscAndUnplugsTheBridge)
+{
+    TempDir dir;
+    ASSERT_FALSE(dir.path().empty());
+    const fs::path link = dir.path() / "ttyESC";
+    const fs::path control = dir.path() / "control";
+
+    SimProcess sim({"--link", link.string(), "--control", control.string()});
+    ASSERT_TRUE(sim.waitForOutput(" on " + link.string(), 5s)) << sim.output();
+    struct stat st{};
+    ASSERT_EQ(stat(control.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+
+    // The control channel is read while the port is in use.
+    int fd = openLink(link);
+    ASSERT_GE(fd, 0) << std::strerror(errno);
+    EXPECT_EQ(exchange(fd, {0xFA}, 3), (Bytes{0xFA, 213, 'A'}));
+    ASSERT_TRUE(sendControl(control, "probe led"));
+    ASSERT_TRUE(sim.waitForOutput("esc-sim: probe led\n", 2s)) << sim.output();
+    EXPECT_EQ(exchange(fd, {0xFA}, 3), (Bytes{0xFA, 9, 'A'}));
+
+    // An unknown line is reported and skipped; the next one still counts.
+    ASSERT_TRUE(sendControl(control, "make coffee"));
+    ASSERT_TRUE(sim.waitForOutput("warning: ignoring control line \"make coffee\"", 2s)) << sim.output();
+
+    ASSERT_TRUE(sendControl(control, "silent on"));
+    ASSERT_TRUE(sim.waitForOutput("esc-sim: silent on\n", 2s)) << sim.output();
+    EXPECT_TRUE(exchange(fd, {0xFA}, 3, 100ms).empty());
+    ASSERT_TRUE(sendControl(control, "silent off"));
+    ASSERT_TRUE(sim.waitForOutput("esc-sim: silent off\n", 2s)) << sim.output();
+    EXPECT_EQ(exchange(fd, {0xF9}, 3), (Bytes{0xF9, 9, 'A'}));
+    close(fd);
+
+    ASSERT_TRUE(sendControl(control, "unplug"));
+    ASSERT_TRUE(sim.waitForOutput("esc-sim: unplug\n", 2s)) << sim.output();
+    EXPECT_FALSE(fs::exists(fs::symlink_status(link)));
+    EXPECT_LT(open(link.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK), 0);
+
+    ASSERT_TRUE(sendControl(control, "plug"));
+    ASSERT_TRUE(sim.waitForOutput("esc-sim: plug\n", 2s)) << sim.output();
+    ASSERT_TRUE(fs::is_symlink(link));
+    fd = openLink(link);
+    ASSERT_GE(fd, 0) << std::strerror(errno);
+    EXPECT_EQ(exchange(fd, {0xFA}, 3), (Bytes{0xFA, 9, 'A'})) << "the ESC's state outlives the bridge";
+    close(fd);
+
+    EXPECT_EQ(sim.finish(true, 3s), 0);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(link)));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(control)));
 }
 
 TEST(EscSimPty, RefusesToReplaceARegularFile)
