@@ -1,8 +1,10 @@
 // valkoran-cli: the program's procedures from a terminal.
 #include "cli/CliHost.h"
 #include "cli/EscDocument.h"
+#include "cli/Monitor.h"
 #include "cli/Values.h"
 #include "link/EscSession.h"
+#include "link/QtBridgeSource.h"
 #include "link/QtSerialPort.h"
 #include "settings/Catalogue.h"
 
@@ -26,6 +28,7 @@
 namespace {
 
 using namespace valkoran;
+using cli::PrintPorts;
 
 constexpr int kExitOk = 0;
 constexpr int kExitFailed = 1;
@@ -34,7 +37,7 @@ constexpr int kExitUsage = 2;
 const char* const kUsage =
     "usage: valkoran-cli [--port PATH | --demo[=PROFILE]] [--assets DIR] [--internal] [--yes|--no]\n"
     "                    [--choose TEXT] [--quiet] [--trace] COMMAND [ARGS...]\n"
-    "commands: read | send NAME=VALUE... | defaults | motor-turn CODE";
+    "commands: ports | read | send NAME=VALUE... | defaults | motor-turn CODE | monitor [--seconds N]";
 
 struct Options {
     std::string port;
@@ -212,24 +215,52 @@ int main(int argc, char** argv)
     Options o;
     if (auto exit = ParseOptions(argc, argv, o)) return *exit;
 
-    const std::vector<std::string> known{"read", "send", "defaults", "motor-turn"};
-    const std::vector<std::string> later{"ports", "monitor", "firmware", "recommend"};
+    const std::vector<std::string> known{"ports", "read", "send", "defaults", "motor-turn", "monitor"};
+    const std::vector<std::string> later{"firmware", "recommend"};
     if (std::find(later.begin(), later.end(), o.command) != later.end())
         return Usage("'" + o.command + "' is not available in this version");
     if (std::find(known.begin(), known.end(), o.command) == known.end())
         return Usage("unknown command '" + o.command + "'");
     if (!o.port.empty() && o.demoProfile) return Usage("--port and --demo exclude each other");
 
+    double seconds = -1;
+    if (o.command == "monitor") {
+        if (o.args.size() == 2 && o.args[0] == "--seconds") {
+            try {
+                seconds = std::stod(o.args[1]);
+            } catch (...) {
+                return Usage("--seconds takes a number");
+            }
+        } else if (!o.args.empty()) {
+            return Usage("monitor takes only --seconds N");
+        }
+    }
+
+    // Where the bridges come from: the serial port enumeration, the simulated ESC's
+    // pseudo-terminal in demo mode, or nothing when --port names the device.
     std::unique_ptr<DemoEsc> demo;
+    QtBridgeSource attached;
+    FixedBridgeSource fixed;
+    BridgeSource* bridges = &attached;
     if (o.demoProfile) {
         demo = std::make_unique<DemoEsc>();
-        if (!demo->start(*o.demoProfile, o.port)) {
+        std::string link;
+        if (!demo->start(*o.demoProfile, link)) {
             std::cerr << "valkoran-cli: could not start the simulated ESC" << std::endl;
             return kExitFailed;
         }
+        fixed.list = {Bridge{kCp210xVendorId, 0xEA60, "ESCSIM", link}};
+        bridges = &fixed;
+    } else if (!o.port.empty()) {
+        bridges = &fixed;
     }
-    if (o.port.empty()) {
-        std::cerr << "valkoran-cli: no bridge given; use --port PATH (or --demo)" << std::endl;
+    if (o.command == "ports") {
+        PrintPorts(*bridges);
+        return kExitOk;
+    }
+    if (o.port.empty()) ScanEscDevices(*bridges, o.port);
+    if (o.port.empty() && o.command != "monitor") {
+        std::cerr << "valkoran-cli: no ESC bridge found (CP210x); attach one or give --port PATH" << std::endl;
         return kExitFailed;
     }
 
@@ -245,6 +276,7 @@ int main(int argc, char** argv)
 
     const auto exitFor = [&](Outcome outcome) { return ExitFor(outcome, o.port, serial); };
     if (o.command == "read") return RunRead(esc, exitFor);
+    if (o.command == "monitor") return cli::RunMonitor(esc, *bridges, host, seconds);
     if (o.command == "send") return RunSend(esc, o.args, exitFor);
     if (o.command == "defaults") return RunDefaults(esc, exitFor);
     return RunMotorTurn(esc, o.args, exitFor);

@@ -38,6 +38,7 @@ public:
 
     void StopLinkTimer();
     void StartLinkTimer();
+    void setTimer(LinkTimer* timer) { timer_ = timer; }
 
     // Opens and configures the port for one operation; false when the port could
     // not be had (no bridge yet, unplugged, in use).
