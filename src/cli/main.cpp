@@ -3,18 +3,15 @@
 #include "cli/EscDocument.h"
 #include "cli/Monitor.h"
 #include "cli/Values.h"
+#include "link/DemoEsc.h"
 #include "link/EscSession.h"
 #include "link/QtBridgeSource.h"
 #include "link/QtSerialPort.h"
 #include "settings/Catalogue.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
-#include <QProcess>
-#include <QTemporaryDir>
-#include <QThread>
 
 #include <algorithm>
 #include <functional>
@@ -100,40 +97,6 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& o)
     for (; i < argc; ++i) o.args.emplace_back(argv[i]);
     return std::nullopt;
 }
-
-// The simulated ESC on a pseudo-terminal, for trying the program without hardware.
-class DemoEsc {
-public:
-    bool start(const std::string& profile, std::string& linkPath)
-    {
-        if (!dir_.isValid()) return false;
-        linkPath = dir_.filePath("esc").toStdString();
-        const QString sim = QCoreApplication::applicationDirPath() + "/esc-sim";
-        process_.setProgram(sim);
-        process_.setArguments({"--link", QString::fromStdString(linkPath), "--profile",
-                               QString::fromStdString(profile)});
-        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process_.start();
-        if (!process_.waitForStarted(5000)) return false;
-        // The link appears once the simulator's pseudo-terminal is ready.
-        QDeadlineTimer deadline(5000);
-        while (!QFileInfo::exists(QString::fromStdString(linkPath))) {
-            if (deadline.hasExpired() || process_.state() == QProcess::NotRunning) return false;
-            QThread::msleep(10);
-        }
-        return true;
-    }
-    ~DemoEsc()
-    {
-        if (process_.state() == QProcess::NotRunning) return;
-        process_.terminate();
-        if (!process_.waitForFinished(2000)) process_.kill();
-    }
-
-private:
-    QTemporaryDir dir_;
-    QProcess process_;
-};
 
 int ExitFor(Outcome outcome, const std::string& port, const QtSerialPort& serial)
 {
@@ -244,12 +207,11 @@ int main(int argc, char** argv)
     BridgeSource* bridges = &attached;
     if (o.demoProfile) {
         demo = std::make_unique<DemoEsc>();
-        std::string link;
-        if (!demo->start(*o.demoProfile, link)) {
+        if (!demo->start(*o.demoProfile)) {
             std::cerr << "valkoran-cli: could not start the simulated ESC" << std::endl;
             return kExitFailed;
         }
-        fixed.list = {Bridge{kCp210xVendorId, 0xEA60, "ESCSIM", link}};
+        fixed.list = {Bridge{kCp210xVendorId, 0xEA60, "ESCSIM", demo->link()}};
         bridges = &fixed;
     } else if (!o.port.empty()) {
         bridges = &fixed;
