@@ -21,6 +21,8 @@ public:
                                   MessageButtons buttons = MessageButtons::Ok) = 0;
     // The click cue of a command.
     virtual void click() {}
+    // The tick cue of a dial or bar step.
+    virtual void tick() {}
     // The editor lays out its controls again (option counts changed).
     virtual void layoutControls() {}
     // State changed: repaint.
