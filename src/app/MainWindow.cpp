@@ -1,0 +1,471 @@
+#include "app/MainWindow.h"
+
+#include "app/KeyFilter.h"
+#include "app/Layout.h"
+#include "app/StatusPanel.h"
+#include "app/WindowHost.h"
+#include "link/QtBridgeSource.h"
+#include "settings/Catalogue.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QWindow>
+
+#include <cstdio>
+
+namespace valkoran::app {
+namespace {
+
+constexpr int kSideButtons[] = {IdHome, IdParamMode, IdSend, IdRead, IdDefaults, IdRotation, IdFirmware, IdTeam, IdStyle};
+
+QRect ToQRect(const Rect& r) { return {r.x, r.y, r.w, r.h}; }
+
+} // namespace
+
+int PageButtonId(int slot) { return slot <= 10 ? 1011 + slot : 1044 + slot; }
+
+MainWindow::PollTimer::PollTimer(MainWindow& w)
+{
+    QObject::connect(&timer, &QTimer::timeout, &timer, [&w] { w.monitor_.PollEscLink(); });
+}
+
+MainWindow::MainWindow(Options options)
+    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint),
+      options_(std::move(options)),
+      ownHost_(options_.host ? nullptr : std::make_unique<WindowHost>(this)),
+      host_(options_.host ? *options_.host : *ownHost_),
+      ownBridges_(options_.bridges ? nullptr : std::make_unique<QtBridgeSource>()),
+      bridges_(options_.bridges ? *options_.bridges : *ownBridges_),
+      timer_(*this),
+      esc_(serial_, host_, &timer_),
+      monitor_(esc_, bridges_, clock_, host_)
+{
+    setWindowTitle("Valkoran ESC Link");
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setMouseTracking(false);
+
+    // Start values of what the window holds.
+    esc_.settings.MotorRotationText = "CW";
+    esc_.identity.LotId1 = 0;
+    esc_.identity.LotId2 = 211;
+    editor_ = std::make_unique<Editor>(esc_, host_);
+
+    // Internal mode: the marker file in the assets folder can be opened.
+    const QString assets = options_.assets.isEmpty() ? QCoreApplication::applicationDirPath() + "/assets" : options_.assets;
+    QFile marker(QDir(assets).filePath("data.data"));
+    esc_.InternalMode = marker.open(QIODevice::ReadOnly);
+    editor_->m_strPcVersion = PcVersionText(esc_.InternalMode);
+    m_strPcVersion = QString::fromStdString(editor_->m_strPcVersion);
+
+    // Discovery once at opening, unless the device is given.
+    if (!options_.port.empty())
+        esc_.link.m_strComPort = options_.port;
+    else
+        ScanEscDevices(bridges_, esc_.link.m_strComPort);
+
+    // The layout by the height a maximised window gets.
+    int available = 0;
+    if (options_.availableHeight)
+        available = *options_.availableHeight;
+    else if (QScreen* screen = QGuiApplication::primaryScreen())
+        available = screen->availableGeometry().height();
+    m_bBigScreen = ChooseBigScreen(available);
+
+    // Children: the buttons, the custom list and the status panel.
+    auto makeButton = [this](int id) {
+        auto* b = new skin::ImageButton(this);
+        b->setFocusPolicy(Qt::NoFocus);
+        QObject::connect(b, &QAbstractButton::clicked, this, [this, id] { OnCommand(id); });
+        buttons_[id] = b;
+    };
+    for (int id : {IdClose, IdToggleSize, IdCustom}) makeButton(id);
+    for (int id : kSideButtons) makeButton(id);
+    for (int slot = 1; slot <= kSlotCount; ++slot) makeButton(PageButtonId(slot));
+    customList_ = new QComboBox(this);
+    customList_->setFocusPolicy(Qt::NoFocus);
+    customList_->hide();
+    QObject::connect(customList_, &QComboBox::activated, this, [this](int item) {
+        editor_->PickCustomNumber(item);
+        RefreshCustomList();
+        update();
+    });
+    status_ = new StatusPanel(*editor_, this);
+    status_->hide();
+
+    if (ownHost_) {
+        ownHost_->onLayout = [this] { UpdateEditorControls(); };
+        ownHost_->onProgress = [this](int percent) {
+            progress_ = percent;
+            repaint();
+        };
+    }
+    monitor_.onEvent = [this](LinkEvent e) { OnLinkEvent(e); };
+
+    ApplyLayout();
+    if (options_.startPoll) esc_.link.StartLinkTimer();
+}
+
+MainWindow::~MainWindow() { esc_.link.StopLinkTimer(); }
+
+skin::ImageSet MainWindow::CurrentSet() const
+{
+    return skin::ImageSetFor(esc_.settings.ModelClass, esc_.settings.VariantLetter);
+}
+
+QString MainWindow::backgroundName() const
+{
+    const bool special = esc_.settings.ModelClass == kHybridClass || esc_.settings.VariantLetter == 'P';
+    return QString("%1-%2").arg(m_bBigScreen ? "big" : "small", special ? "model" : "plain");
+}
+
+QWidget* MainWindow::control(int id) const
+{
+    if (id == 1090) return customList_;
+    const auto it = buttons_.find(id);
+    return it == buttons_.end() ? nullptr : it->second;
+}
+
+// Size the window to its background and place everything for the layout and model.
+void MainWindow::ApplyLayout()
+{
+    setFixedSize(m_bBigScreen ? kBigSize : kSmallSize);
+    SetButtonPictures();
+    PlaceControls();
+    const QString res = QCoreApplication::applicationDirPath() + "/res/";
+    status_->setGeometry(StatusPanelRect(size(), m_bBigScreen));
+    if (!status_->Relayout(m_bBigScreen, esc_.settings.ModelClass, res + "scroll_bg.bmp", pictures_.statusBar()) &&
+        isVisible())
+        host_.message("Error loading bitmap");
+    UpdateEditorControls();
+}
+
+void MainWindow::SetButtonPictures()
+{
+    const skin::ImageSet set = CurrentSet();
+    const int modelClass = esc_.settings.ModelClass;
+    const QSize w = size();
+    for (int id : kSideButtons) {
+        const QSize s = SideButtonRect(w, m_bBigScreen, id).size();
+        buttons_[id]->setPictures(pictures_.sideButton(set, id, false, s), pictures_.sideButton(set, id, true, s));
+    }
+    for (int slot = 1; slot <= kSlotCount; ++slot) {
+        const QSize s = PageButtonRect(w, m_bBigScreen, 0).size();
+        buttons_[PageButtonId(slot)]->setPictures(pictures_.pageButton(set, slot, modelClass, false, s),
+                                                  pictures_.pageButton(set, slot, modelClass, true, s));
+    }
+    buttons_[IdClose]->setPictures(pictures_.windowButton(true, false), pictures_.windowButton(true, true));
+    buttons_[IdToggleSize]->setPictures(pictures_.windowButton(false, false), pictures_.windowButton(false, true));
+    buttons_[IdCustom]->setPictures(pictures_.customButton(), pictures_.customButton());
+}
+
+void MainWindow::PlaceControls()
+{
+    const QSize w = size();
+    buttons_[IdClose]->move(CloseButtonRect(w).topLeft());
+    buttons_[IdToggleSize]->move(SizeButtonRect(w).topLeft());
+    const PagePictures page = PagePictureLayout(editor_->m_nEditStyle, w.width(), w.height());
+    buttons_[IdCustom]->move(page.customButton.x, page.customButton.y);
+    customList_->setGeometry(page.customList.x, page.customList.y, page.customList.w, 28);
+}
+
+// Which controls show follows from the link state and the editor.
+void MainWindow::UpdateEditorControls()
+{
+    editor_->UpdateEditorControls();
+    const LinkState& st = esc_.state;
+    const EditorControls& c = editor_->controls;
+    const bool shown = st.m_nEscShown != 0;
+    const bool sides = shown && st.m_bSideButtonsVisible;
+    for (int id : {IdHome, IdParamMode, IdSend, IdDefaults, IdRotation, IdTeam}) buttons_[id]->setVisible(sides);
+    buttons_[IdRotation]->setVisible(sides && c.rotation);
+    buttons_[IdRead]->setVisible(sides || st.m_bReadButtonVisible);
+    buttons_[IdFirmware]->setVisible(sides || st.m_bUpdateButtonVisible);
+    buttons_[IdStyle]->setVisible(shown && c.styleButton);
+    // The side column closes up over the buttons this ESC or page does not have.
+    int row = 0;
+    for (int id : kSideButtons)
+        if (!buttons_[id]->isHidden()) buttons_[id]->move(SideButtonRect(size(), m_bBigScreen, IdHome + row++).topLeft());
+    // The page buttons stand in the grid; only the ones the ESC offers.
+    int position = 0;
+    const std::array<int, kSlotCount> order =
+        esc_.settings.ModelClass == kHybridClass
+            ? std::array<int, kSlotCount>{1, 2, 9, 5, 6, 14, 8, 7, 3, 11, 10, 12, 13, 4}
+            : std::array<int, kSlotCount>{1, 2, 3, 4, 5, 6, 14, 7, 8, 9, 10, 11, 12, 13};
+    for (int slot : order) {
+        skin::ImageButton* b = buttons_[PageButtonId(slot)];
+        const bool visible = shown && c.pageButton[slot - 1];
+        b->setVisible(visible);
+        if (visible) b->move(PageButtonRect(size(), m_bBigScreen, position++).topLeft());
+    }
+    status_->setVisible(shown);
+    RefreshCustomList();
+    update();
+}
+
+void MainWindow::RefreshCustomList()
+{
+    const EditorControls& c = editor_->controls;
+    const bool shown = esc_.state.m_nEscShown != 0;
+    buttons_[IdCustom]->setVisible(shown && c.customButton);
+    customList_->setVisible(shown && c.customList);
+    if (!c.customList) return;
+    customList_->blockSignals(true);
+    customList_->clear();
+    for (const auto& item : editor_->m_customItems) customList_->addItem(QString::fromStdString(item));
+    customList_->setCurrentIndex(editor_->m_nCustomSel);
+    customList_->blockSignals(false);
+}
+
+void MainWindow::OnCommand(int id)
+{
+    switch (id) {
+    case IdClose: CloseMainWindow(); return;
+    case IdToggleSize: ToggleWindowSize(); return;
+    case IdHome: editor_->HomePage(); break;
+    case IdParamMode: editor_->ParamMode(); break;
+    case IdSend: esc_.SendEscSettings(); break;
+    case IdRead: esc_.ReadEscSettings(); break;
+    case IdDefaults: editor_->RestoreDefaults(); break;
+    case IdRotation: editor_->ToggleRotation(); break;
+    case IdTeam:
+        host_.click();
+        host_.message("Coming soon", "Team Setting");
+        return;
+    case IdStyle:
+        editor_->ToggleEditStyle();
+        PlaceControls();
+        break;
+    case IdCustom: editor_->ChooseCustom(); break;
+    case IdFirmware: // the firmware update arrives with its own procedure
+    case IdBoostList: return;
+    default:
+        for (int slot = 1; slot <= kSlotCount; ++slot)
+            if (id == PageButtonId(slot)) editor_->OpenPage(slot);
+        break;
+    }
+    UpdateEditorControls();
+}
+
+void MainWindow::ToggleWindowSize()
+{
+    update();
+    m_bBigScreen = !m_bBigScreen;
+    ApplyLayout();
+    if (QScreen* screen = this->screen()) move(screen->availableGeometry().center() - rect().center());
+    UpdateEditorControls();
+}
+
+void MainWindow::CloseMainWindow()
+{
+    host_.click();
+    esc_.link.StopLinkTimer();
+    close();
+}
+
+void MainWindow::closeEvent(QCloseEvent* e)
+{
+    esc_.link.StopLinkTimer();
+    QWidget::closeEvent(e);
+}
+
+void MainWindow::OnLinkEvent(LinkEvent e)
+{
+    switch (e) {
+    case LinkEvent::Relayout: ApplyLayout(); break;
+    case LinkEvent::Shown:
+    case LinkEvent::Lost:
+    case LinkEvent::Declined:
+    case LinkEvent::UpdateMode:
+    case LinkEvent::Identified: UpdateEditorControls(); break;
+    case LinkEvent::Telemetry: update(); break;
+    default: break;
+    }
+}
+
+// --- keyboard -----------------------------------------------------------------------
+
+void MainWindow::keyPressEvent(QKeyEvent* e)
+{
+    const KeyDecision d = FilterKey(e->key(), esc_.InternalMode);
+    HandleKey(e->key());
+    if (d.result == KeyResult::Base) QWidget::keyPressEvent(e);
+    else e->accept();
+}
+
+void MainWindow::HandleKey(int key)
+{
+    const KeyDecision d = FilterKey(key, esc_.InternalMode);
+    char text[128];
+    switch (d.action) {
+    case KeyAction::ShowChecksums:
+        esc_.link.StopLinkTimer();
+        std::snprintf(text, sizeof text, "check sum %s %s", esc_.identity.ChecksumA.c_str(), esc_.identity.ChecksumB.c_str());
+        host_.message(text, "", MessageIcon::Information);
+        esc_.link.StartLinkTimer();
+        break;
+    case KeyAction::ShowProductIds:
+        esc_.link.StopLinkTimer();
+        std::snprintf(text, sizeof text, "PID: %x\nLotID1: %x\nLotID2: %x ", esc_.identity.ProductId,
+                      esc_.identity.LotId1, esc_.identity.LotId2);
+        host_.message(text, "", MessageIcon::Information);
+        esc_.link.StartLinkTimer();
+        break;
+    case KeyAction::ToggleSafeMode:
+        esc_.link.StopLinkTimer();
+        esc_.m_bSafeMode = !esc_.m_bSafeMode;
+        host_.message(esc_.m_bSafeMode ? "You Entered SafeMode" : "You Exited SafeMode");
+        esc_.link.StartLinkTimer();
+        break;
+    // Firmware save, update and model change come with the firmware procedures.
+    default: break;
+    }
+}
+
+// --- mouse --------------------------------------------------------------------------
+
+void MainWindow::StartWindowMove()
+{
+    if (QWindow* w = windowHandle()) w->startSystemMove();
+}
+
+void MainWindow::mousePressEvent(QMouseEvent* e)
+{
+    if (e->button() == Qt::RightButton || e->button() == Qt::MiddleButton) return StartWindowMove();
+    if (e->button() != Qt::LeftButton) return;
+    const QPoint pos = e->position().toPoint();
+    const MouseResult r = editor_->OnLButtonDown(pos.x(), pos.y(), width(), height());
+    if (r.captureMouse) grabMouse();
+    if (r.redraw & MouseResult::CustomList) RefreshCustomList();
+    if (r.redraw) update();
+    if (r.startWindowMove && !r.consumed) StartWindowMove();
+}
+
+void MainWindow::mouseDoubleClickEvent(QMouseEvent* e)
+{
+    StartWindowMove();
+    QWidget::mouseDoubleClickEvent(e);
+}
+
+void MainWindow::mouseMoveEvent(QMouseEvent* e)
+{
+    const QPoint pos = e->position().toPoint();
+    const MouseResult r = editor_->OnMouseMove(pos.x(), pos.y(), width(), height());
+    if (r.redraw & MouseResult::CustomList) RefreshCustomList();
+    if (r.redraw) update();
+}
+
+void MainWindow::mouseReleaseEvent(QMouseEvent*)
+{
+    const MouseResult r = editor_->OnLButtonUp();
+    if (r.releaseMouse) releaseMouse();
+    RefreshCustomList();
+    update();
+}
+
+// --- painting -----------------------------------------------------------------------
+
+void MainWindow::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    const bool special = esc_.settings.ModelClass == kHybridClass || esc_.settings.VariantLetter == 'P';
+    p.drawPixmap(0, 0, pictures_.background(m_bBigScreen ? skin::Layout::Big : skin::Layout::Small, special));
+
+    const LinkState& st = esc_.state;
+    if (st.m_nUpdateTarget == 0 || st.m_nUpdateTarget == 1) PaintProgress(p);
+    if (st.m_nEscShown == 0) return PaintStartPage(p);
+
+    if (st.m_bEscView && !editor_->m_bParamMode && editor_->m_nCurPage == 0) PaintHomePage(p);
+    PaintStatusColumn(p);
+    if (editor_->m_bHomePage) PaintHomePage(p);
+    if (editor_->m_nCurPage != 0 && editor_->m_bPageShown[editor_->m_nCurPage - 1]) PaintParameterPage(p);
+}
+
+void MainWindow::PaintProgress(QPainter& p)
+{
+    if (!esc_.state.m_bProgressVisible) return;
+    const QSize bar(m_bBigScreen ? 180 : 130, 22);
+    p.drawPixmap(width() / 2 - bar.width() / 2, height() - 40, pictures_.progressBar(progress_, bar));
+}
+
+void MainWindow::PaintStartPage(QPainter& p)
+{
+    // No ESC: no page, whatever was open before.
+    editor_->ClearPageFlags();
+    const QSize w = size();
+    p.drawPixmap(ModelPictureRect(w), pictures_.connect());
+    if (esc_.state.m_nUpdateTarget != 0) p.drawPixmap(BottomFrameRect(w), pictures_.bottomFrame());
+    p.drawPixmap(FooterRect(w), pictures_.footer());
+    QFont font("Arial");
+    font.setPointSize(14);
+    p.setFont(font);
+    p.setPen(QColor(220, 226, 235));
+    p.drawText(VersionTextRect(w), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextDontClip, "\nSoftware version " + m_strPcVersion);
+}
+
+void MainWindow::PaintHomePage(QPainter& p)
+{
+    const QSize w = size();
+    const int modelClass = esc_.settings.ModelClass;
+    p.drawPixmap(ModelPictureRect(w), pictures_.model(modelClass));
+    const QPixmap caption = pictures_.caption(modelClass);
+    if (!caption.isNull()) p.drawPixmap(CaptionRect(w), caption);
+    p.drawPixmap(LinkIndicatorRect(w), pictures_.linkIndicator(!esc_.state.m_bEscAbsent));
+}
+
+void MainWindow::PaintStatusColumn(QPainter& p)
+{
+    const QRect column = StatusColumnRect(size(), m_bBigScreen);
+    p.drawPixmap(column.topLeft(), pictures_.statusColumn(column.size()));
+    QFont font("Arial");
+    font.setPointSize(7);
+    font.setBold(true);
+    p.setFont(font);
+    p.setPen(Qt::black);
+    p.drawText(column.topLeft() + QPoint(4, QFontMetrics(font).ascent()), "Current Status");
+    editor_->RefreshSummary();
+    status_->update();
+}
+
+void MainWindow::PaintParameterPage(QPainter& p)
+{
+    Editor& ed = *editor_;
+    editor_->ReconcilePage();
+    const int slot = ed.m_nCurPage;
+    const int modelClass = esc_.settings.ModelClass;
+    const skin::ImageSet set = CurrentSet();
+    const bool ring = ed.m_nEditStyle == kRingStyle;
+    const skin::Style style = ring ? skin::Style::Ring : skin::Style::Bar;
+    const QSize w = size();
+    const PagePictures page = PagePictureLayout(ed.m_nEditStyle, w.width(), w.height());
+
+    p.drawPixmap(ToQRect(page.dial), pictures_.pageBackground(set, style));
+    p.drawPixmap(ToQRect(page.dial), pictures_.frame(set, style));
+
+    // The custom position: the custom entry itself, or step 10 where the last entry is "Custom".
+    const int step = ed.DisplayStep();
+    const int customIndex = CustomIndex(slot);
+    const bool customAtTen = step == 10 && customIndex != 0 && esc_.settings.options(slot) >= customIndex;
+    const bool custom = step == -1 || customAtTen;
+    if (ring) {
+        p.drawPixmap(DialRect(w), pictures_.dial(set, custom ? -1 : step));
+    } else if (custom) {
+        p.drawPixmap(BarCustomRect(w), pictures_.segment(set, skin::Segment::Custom));
+    } else {
+        for (int i = 0; i < step && i < 10; ++i)
+            p.drawPixmap(BarSegmentRect(w, i), pictures_.segment(set, i < 7 ? skin::Segment::Low : skin::Segment::High));
+    }
+    p.drawPixmap(PrevArrowRect(w), pictures_.navArrow(false, false));
+    p.drawPixmap(NextArrowRect(w, ring), pictures_.navArrow(true, false));
+    p.drawPixmap(ToQRect(page.value), pictures_.title(set, slot, modelClass));
+    p.drawPixmap(ToQRect(page.secondValue), pictures_.value(set, slot, ed.DisplayIndex(), modelClass));
+}
+
+} // namespace valkoran::app

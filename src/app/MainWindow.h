@@ -1,0 +1,135 @@
+// The main window: a frameless, skinned window that owns the ESC session, the link
+// poll, the editor and the pictures, routes every command to the procedure that
+// handles it and paints the page the state asks for.
+#pragma once
+
+#include "link/Clock.h"
+#include "link/Discovery.h"
+#include "link/EscSession.h"
+#include "link/LinkMonitor.h"
+#include "link/QtSerialPort.h"
+#include "settings/Editor.h"
+#include "skin/ImageButton.h"
+#include "skin/Pictures.h"
+
+#include <QTimer>
+#include <QWidget>
+
+#include <map>
+#include <memory>
+#include <optional>
+
+class QComboBox;
+
+namespace valkoran::app {
+
+class StatusPanel;
+class WindowHost;
+
+// Control identifiers of the window's commands.
+enum ControlId : int {
+    IdClose = 1000,
+    IdToggleSize = 1001,
+    IdHome = 1003,
+    IdParamMode = 1004,
+    IdSend = 1005,
+    IdRead = 1006,
+    IdDefaults = 1007,
+    IdRotation = 1008,
+    IdFirmware = 1009,
+    IdTeam = 1010,
+    IdStyle = 1011,
+    IdCustom = 1104,
+    IdBoostList = 1144,
+};
+
+// Page button of a slot: 1012..1021 for slots 1..10, 1055..1058 for 11..14.
+int PageButtonId(int slot);
+
+
+class MainWindow : public QWidget {
+public:
+    struct Options {
+        std::string port;                       // skip discovery and use this device
+        BridgeSource* bridges = nullptr;        // where bridges come from (default: the port enumeration)
+        QString assets;                         // the assets folder (default: beside the executable)
+        std::optional<int> availableHeight;     // the screen's, for choosing the layout
+        Host* host = nullptr;                   // message boxes etc. (default: dialogs)
+        bool startPoll = true;
+    };
+
+    explicit MainWindow(Options options);
+    ~MainWindow() override;
+
+    // A command of the window (button click, or the same command from a test).
+    void OnCommand(int id);
+    void ToggleWindowSize();
+    void CloseMainWindow();
+
+    EscSession& esc() { return esc_; }
+    Editor& editor() { return *editor_; }
+    LinkMonitor& monitor() { return monitor_; }
+    bool bigScreen() const { return m_bBigScreen; }
+    bool internalMode() const { return esc_.InternalMode; }
+    const QString& pcVersion() const { return m_strPcVersion; }
+    QString backgroundName() const;
+    QWidget* control(int id) const;
+    StatusPanel* statusPanel() const { return status_; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void mousePressEvent(QMouseEvent*) override;
+    void mouseDoubleClickEvent(QMouseEvent*) override;
+    void mouseMoveEvent(QMouseEvent*) override;
+    void mouseReleaseEvent(QMouseEvent*) override;
+    void keyPressEvent(QKeyEvent*) override;
+    void closeEvent(QCloseEvent*) override;
+
+private:
+    void ApplyLayout();
+    void PlaceControls();
+    void SetButtonPictures();
+    void UpdateEditorControls();
+    void RefreshCustomList();
+    void OnLinkEvent(LinkEvent e);
+    void HandleKey(int key);
+    void StartWindowMove();
+    void PaintStartPage(QPainter& p);
+    void PaintHomePage(QPainter& p);
+    void PaintStatusColumn(QPainter& p);
+    void PaintParameterPage(QPainter& p);
+    void PaintProgress(QPainter& p);
+    skin::ImageSet CurrentSet() const;
+
+    // The link timer: a QTimer whose tick is the poll.
+    class PollTimer final : public LinkTimer {
+    public:
+        explicit PollTimer(MainWindow& w);
+        void start(int periodMs) override { timer.start(periodMs); }
+        void stop() override { timer.stop(); }
+        QTimer timer;
+    };
+
+    Options options_;
+    std::unique_ptr<WindowHost> ownHost_;
+    Host& host_;
+    QtSerialPort serial_;
+    SystemClock clock_;
+    std::unique_ptr<BridgeSource> ownBridges_;
+    BridgeSource& bridges_;
+    PollTimer timer_;
+    EscSession esc_;
+    LinkMonitor monitor_;
+    std::unique_ptr<Editor> editor_;
+    skin::Pictures pictures_;
+
+    bool m_bBigScreen = false;
+    QString m_strPcVersion;
+    int progress_ = 0;
+
+    std::map<int, skin::ImageButton*> buttons_;
+    QComboBox* customList_ = nullptr;
+    StatusPanel* status_ = nullptr;
+};
+
+} // namespace valkoran::app

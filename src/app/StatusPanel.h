@@ -1,0 +1,34 @@
+// The summary list beside the pages: twenty rows of labels and values on their
+// own scrolling content, clipped to the shape of res/scroll_bg.bmp.
+#pragma once
+
+#include "settings/Editor.h"
+
+#include <QPixmap>
+#include <QWidget>
+
+namespace valkoran::app {
+
+class StatusPanel : public QWidget {
+public:
+    StatusPanel(Editor& editor, QWidget* parent);
+
+    // Lays the rows out again for the layout and model class, loads the clip shape
+    // from `maskFile` and resets the scroll range. False when the shape is missing.
+    bool Relayout(bool bigScreen, int modelClass, const QString& maskFile, const QPixmap& labelBackdrop);
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void wheelEvent(QWheelEvent*) override;
+    void mousePressEvent(QMouseEvent*) override;
+    void mouseMoveEvent(QMouseEvent*) override;
+    void mouseReleaseEvent(QMouseEvent*) override;
+    void focusOutEvent(QFocusEvent*) override;
+
+private:
+    Editor& editor_;
+    SummaryLayout layout_{};
+    QPixmap labelBackdrop_;
+};
+
+} // namespace valkoran::app

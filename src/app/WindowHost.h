@@ -1,0 +1,37 @@
+// The window as the procedures' host: message boxes owned by the main window,
+// repaints, and keeping the window painted during long work.
+#pragma once
+
+#include "link/Host.h"
+
+#include <functional>
+
+class QWidget;
+
+namespace valkoran::app {
+
+class WindowHost final : public Host {
+public:
+    explicit WindowHost(QWidget* owner) : owner_(owner) {}
+
+    MessageAnswer message(const std::string& text, const std::string& caption, MessageIcon icon,
+                          MessageButtons buttons) override;
+    void redraw() override;
+    void layoutControls() override
+    {
+        if (onLayout) onLayout();
+    }
+    void progress(int percent) override
+    {
+        if (onProgress) onProgress(percent);
+    }
+    void keepAlive() override;
+
+    std::function<void()> onLayout;
+    std::function<void(int)> onProgress;
+
+private:
+    QWidget* owner_;
+};
+
+} // namespace valkoran::app

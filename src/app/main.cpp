@@ -1,0 +1,98 @@
+// valkoran: the window a racer uses.
+//
+//   valkoran [--demo] [--demo-profile NAME] [--port PATH] [--assets DIR]
+//            [--screenshot FILE [--after MS]]
+#include "app/MainWindow.h"
+#include "link/DemoEsc.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+using namespace valkoran;
+
+int main(int argc, char** argv)
+{
+    QElapsedTimer started;
+    started.start();
+    // A screenshot needs no display: without one, render offscreen.
+    bool wantsShot = false;
+    for (int i = 1; i < argc; ++i) wantsShot = wantsShot || std::strcmp(argv[i], "--screenshot") == 0;
+    if (wantsShot && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("QT_QPA_PLATFORM"))
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication app(argc, argv);
+    QApplication::setApplicationName("valkoran");
+
+    QCommandLineParser cli;
+    cli.setApplicationDescription("Valkoran ESC link: read, change and send an ESC's settings.");
+    cli.addHelpOption();
+    const QCommandLineOption demo("demo", "Attach to a simulated ESC started beside the window.");
+    const QCommandLineOption demoProfile("demo-profile", "The simulated model (pro, stock, hybrid, drift, club).", "NAME", "pro");
+    const QCommandLineOption port("port", "Use this serial device and skip bridge discovery.", "PATH");
+    const QCommandLineOption assets("assets", "The assets folder.", "DIR");
+    const QCommandLineOption screenshot("screenshot", "Render the window to a PNG file and exit.", "FILE");
+    const QCommandLineOption after("after", "Milliseconds before the screenshot (default 3000).", "MS", "3000");
+    const QCommandLineOption firstFrame("first-frame", "Print the time to the first painted frame and exit.");
+    const QCommandLineOption layout("layout", "Open in this layout instead of the screen's (big or small).", "LAYOUT");
+    const QCommandLineOption page("page", "Once the ESC is shown, open this parameter page (1-14).", "SLOT");
+    const QCommandLineOption bar("bar", "Show the parameter pages as bars instead of the ring.");
+    cli.addOptions({demo, demoProfile, port, assets, screenshot, after, firstFrame, layout, page, bar});
+    cli.process(app);
+
+    app::MainWindow::Options options;
+    std::unique_ptr<DemoEsc> sim;
+    FixedBridgeSource demoBridges;
+    if (cli.isSet(demo) || cli.isSet(demoProfile)) {
+        sim = std::make_unique<DemoEsc>();
+        if (!sim->start(cli.value(demoProfile).toStdString(), {"--live"})) {
+            std::fprintf(stderr, "valkoran: could not start the simulated ESC\n");
+            return 1;
+        }
+        demoBridges.list = {Bridge{kCp210xVendorId, 0xEA60, "ESCSIM", sim->link()}};
+        options.bridges = &demoBridges;
+    }
+    if (cli.isSet(port)) options.port = cli.value(port).toStdString();
+    if (cli.isSet(assets)) options.assets = cli.value(assets);
+    if (cli.isSet(layout)) options.availableHeight = cli.value(layout) == "big" ? 1080 : 600;
+
+    app::MainWindow window(options);
+    window.show();
+    if (cli.isSet(bar)) window.OnCommand(app::IdStyle);
+    if (cli.isSet(page)) {
+        // Open the page as a person would: parameter mode, then its button, once the ESC is on screen.
+        const int slot = cli.value(page).toInt();
+        auto* opener = new QTimer(&window);
+        QObject::connect(opener, &QTimer::timeout, &window, [&window, slot, opener] {
+            if (window.esc().state.m_nEscShown == 0) return;
+            window.OnCommand(app::IdParamMode);
+            window.OnCommand(app::PageButtonId(slot));
+            opener->stop();
+        });
+        opener->start(100);
+    }
+
+    if (cli.isSet(firstFrame)) {
+        // The first frame is on screen once the event loop has run the first paint.
+        QTimer::singleShot(0, [&] {
+            window.repaint();
+            std::printf("first frame after %lld ms\n", static_cast<long long>(started.elapsed()));
+            app.quit();
+        });
+    }
+    if (cli.isSet(screenshot)) {
+        const QString file = cli.value(screenshot);
+        QTimer::singleShot(cli.value(after).toInt(), [&] {
+            const bool ok = window.grab().toImage().save(file, "PNG");
+            if (!ok) std::fprintf(stderr, "valkoran: could not write %s\n", qPrintable(file));
+            app.exit(ok ? 0 : 1);
+        });
+    }
+    return app.exec();
+}
