@@ -1,0 +1,33 @@
+// skin-files DIR: writes the two pictures the window loads from its res folder:
+// status_bar.png (the summary row-label plate) and scroll_bg.bmp (the summary list's
+// clip mask, 240x540, black = cut away).
+
+#include "Pictures.h"
+
+#include <QDir>
+#include <QGuiApplication>
+
+#include <cstdio>
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: skin-files DIR\n");
+        return 2;
+    }
+    const QDir dir(QString::fromLocal8Bit(argv[1]));
+    if (!QDir().mkpath(dir.path())) {
+        std::fprintf(stderr, "skin-files: cannot create %s\n", argv[1]);
+        return 1;
+    }
+    const valkoran::skin::Pictures pics;
+    const bool bar = pics.statusBar().save(dir.filePath(QStringLiteral("status_bar.png")), "PNG");
+    const bool mask = pics.scrollBackground(QSize(240, 540)).save(dir.filePath(QStringLiteral("scroll_bg.bmp")), "BMP");
+    if (!bar || !mask) {
+        std::fprintf(stderr, "skin-files: cannot write into %s\n", argv[1]);
+        return 1;
+    }
+    return 0;
+}
