@@ -8,7 +8,7 @@ BUILD="${BUILD_DIR:-$ROOT/build}"
 
 PACKAGES=(
   cmake ninja-build g++ pkg-config
-  qt6-base-dev qt6-serialport-dev
+  qt6-base-dev qt6-serialport-dev fonts-dejavu-core
   libgtest-dev libgmock-dev
 )
 

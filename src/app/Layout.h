@@ -27,7 +27,7 @@ inline QRect StatusColumnRect(QSize w, bool big)
 }
 
 // Side buttons 1003..1011, one above the other in the left column.
-inline QRect SideButtonRect(QSize w, bool big, int id)
+inline QRect SideButtonRect(QSize, bool big, int id)
 {
     const int width = big ? 200 : 160, height = big ? 48 : 38, pitch = big ? 56 : 46;
     return {14, (big ? 64 : 52) + (id - 1003) * pitch, width, height};

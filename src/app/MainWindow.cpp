@@ -284,7 +284,7 @@ void MainWindow::OnLinkEvent(LinkEvent e)
     case LinkEvent::Declined:
     case LinkEvent::UpdateMode:
     case LinkEvent::Identified: UpdateEditorControls(); break;
-    case LinkEvent::Telemetry: update(); break;
+    case LinkEvent::Telemetry: status_->update(); break;
     default: break;
     }
 }
@@ -430,8 +430,6 @@ void MainWindow::PaintStatusColumn(QPainter& p)
     p.setFont(font);
     p.setPen(Qt::black);
     p.drawText(column.topLeft() + QPoint(4, QFontMetrics(font).ascent()), "Current Status");
-    editor_->RefreshSummary();
-    status_->update();
 }
 
 void MainWindow::PaintParameterPage(QPainter& p)

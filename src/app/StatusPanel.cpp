@@ -38,6 +38,8 @@ bool StatusPanel::Relayout(bool bigScreen, int modelClass, const QString& maskFi
 
 void StatusPanel::paintEvent(QPaintEvent*)
 {
+    // The rows are written from the record as it is now, every time they are drawn.
+    editor_.RefreshSummary();
     QPainter p(this);
     const Rgb bg = kSummaryBackground;
     p.fillRect(rect(), QColor(bg.r, bg.g, bg.b));

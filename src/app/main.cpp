@@ -9,14 +9,40 @@
 #include <QCommandLineParser>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QSocketNotifier>
 #include <QTimer>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <unistd.h>
 
 using namespace valkoran;
+
+namespace {
+
+// Ctrl-C and SIGTERM end the program the ordinary way, so the simulated ESC of
+// demo mode is stopped with it: the handler only writes a byte the loop reads.
+int g_signalPipe[2] = {-1, -1};
+
+void OnSignal(int)
+{
+    const char b = 1;
+    [[maybe_unused]] const auto n = ::write(g_signalPipe[1], &b, 1);
+}
+
+void QuitOnSignals(QApplication& app)
+{
+    if (::pipe(g_signalPipe) != 0) return;
+    auto* notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, &app);
+    QObject::connect(notifier, &QSocketNotifier::activated, &app, [] { QApplication::quit(); });
+    std::signal(SIGINT, OnSignal);
+    std::signal(SIGTERM, OnSignal);
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -29,6 +55,7 @@ int main(int argc, char** argv)
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication app(argc, argv);
     QApplication::setApplicationName("valkoran");
+    QuitOnSignals(app);
 
     QCommandLineParser cli;
     cli.setApplicationDescription("Valkoran ESC link: read, change and send an ESC's settings.");

@@ -4,12 +4,17 @@
 #include "link/LinkMonitor.h"
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <iostream>
 #include <thread>
 
 namespace valkoran::cli {
 namespace {
+
+// Ctrl-C ends the monitor between ticks, so a demo simulator is stopped with it.
+volatile std::sig_atomic_t g_interrupted = 0;
+void OnInterrupt(int) { g_interrupted = 1; }
 
 // The link timer on a terminal: a flag the poll loop looks at.
 class LoopTimer final : public LinkTimer {
@@ -85,13 +90,16 @@ int RunMonitor(EscSession& esc, BridgeSource& bridges, Host& host, double second
     const auto start = Clock::now();
     const auto end = seconds < 0 ? Clock::time_point::max() : start + std::chrono::milliseconds(static_cast<long>(seconds * 1000));
     auto next = start;
-    while (Clock::now() < end) {
+    std::signal(SIGINT, OnInterrupt);
+    std::signal(SIGTERM, OnInterrupt);
+    while (Clock::now() < end && !g_interrupted) {
         if (timer.running) monitor.PollEscLink();
         // The poll stops in update mode, and so does the monitor.
         if (updateMode) break;
         // Ticks every 500 ms from the start; a long tick is not caught up.
         next = std::max(next + std::chrono::milliseconds(kLinkTimerPeriodMs), Clock::now());
-        std::this_thread::sleep_until(std::min(next, end));
+        while (Clock::now() < std::min(next, end) && !g_interrupted)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     esc.link.setTimer(nullptr);
     return 0;
