@@ -12,7 +12,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QDebug>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
@@ -98,8 +100,13 @@ MainWindow::MainWindow(Options options)
     });
     status_ = new StatusPanel(*editor_, this);
     status_->hide();
+    safeLabel_ = new QLabel(this);
+    safeLabel_->setGeometry(14, 30, 120, 20);
+    safeLabel_->setAutoFillBackground(true);
 
     if (ownHost_) {
+        ownHost_->onClick = [this] { sounds_.PlayClick(); };
+        ownHost_->onTick = [this] { sounds_.PlayTick(); };
         ownHost_->onLayout = [this] { UpdateEditorControls(); };
         ownHost_->onProgress = [this](int percent) {
             progress_ = percent;
@@ -109,6 +116,7 @@ MainWindow::MainWindow(Options options)
     monitor_.onEvent = [this](LinkEvent e) { OnLinkEvent(e); };
 
     ApplyLayout();
+    ShowSafeModeLabel();
     if (options_.startPoll) esc_.link.StartLinkTimer();
 }
 
@@ -266,7 +274,32 @@ void MainWindow::CloseMainWindow()
 {
     host_.click();
     esc_.link.StopLinkTimer();
+    sounds_.Close();
     close();
+}
+
+void MainWindow::ToggleSafeMode()
+{
+    esc_.link.StopLinkTimer();
+    esc_.m_bSafeMode = !esc_.m_bSafeMode;
+    host_.message(esc_.m_bSafeMode ? "You Entered SafeMode" : "You Exited SafeMode");
+    ShowSafeModeLabel();
+#ifndef NDEBUG
+    qDebug("\nSafeMode[%d]", esc_.m_bSafeMode ? 1 : 0);
+#endif
+    esc_.link.StartLinkTimer();
+}
+
+void MainWindow::ShowSafeModeLabel()
+{
+    QPalette palette = safeLabel_->palette();
+    palette.setColor(QPalette::Window, QColor(128, 128, 128));
+    palette.setColor(QPalette::WindowText, esc_.m_bSafeMode ? QColor(255, 0, 0) : QColor(0, 0, 0));
+    safeLabel_->setPalette(palette);
+    safeLabel_->setText(esc_.m_bSafeMode ? " Safe Mode" : "");
+    safeLabel_->setVisible(esc_.m_bSafeMode);
+    safeLabel_->raise();
+    update();
 }
 
 void MainWindow::closeEvent(QCloseEvent* e)
@@ -317,12 +350,7 @@ void MainWindow::HandleKey(int key)
         host_.message(text, "", MessageIcon::Information);
         esc_.link.StartLinkTimer();
         break;
-    case KeyAction::ToggleSafeMode:
-        esc_.link.StopLinkTimer();
-        esc_.m_bSafeMode = !esc_.m_bSafeMode;
-        host_.message(esc_.m_bSafeMode ? "You Entered SafeMode" : "You Exited SafeMode");
-        esc_.link.StartLinkTimer();
-        break;
+    case KeyAction::ToggleSafeMode: ToggleSafeMode(); break;
     // Firmware save, update and model change come with the firmware procedures.
     default: break;
     }
@@ -340,8 +368,15 @@ void MainWindow::mousePressEvent(QMouseEvent* e)
     if (e->button() == Qt::RightButton || e->button() == Qt::MiddleButton) return StartWindowMove();
     if (e->button() != Qt::LeftButton) return;
     const QPoint pos = e->position().toPoint();
-    const MouseResult r = editor_->OnLButtonDown(pos.x(), pos.y(), width(), height());
+    Apply(editor_->OnLButtonDown(pos.x(), pos.y(), width(), height()));
+}
+
+void MainWindow::Apply(const MouseResult& r)
+{
     if (r.captureMouse) grabMouse();
+    if (r.releaseMouse) releaseMouse();
+    if (r.drift == MouseResult::Drift::Start) sounds_.StartDrift(this);
+    if (r.drift == MouseResult::Drift::Stop) sounds_.StopDrift();
     if (r.redraw & MouseResult::CustomList) RefreshCustomList();
     if (r.redraw) update();
     if (r.startWindowMove && !r.consumed) StartWindowMove();
@@ -356,15 +391,12 @@ void MainWindow::mouseDoubleClickEvent(QMouseEvent* e)
 void MainWindow::mouseMoveEvent(QMouseEvent* e)
 {
     const QPoint pos = e->position().toPoint();
-    const MouseResult r = editor_->OnMouseMove(pos.x(), pos.y(), width(), height());
-    if (r.redraw & MouseResult::CustomList) RefreshCustomList();
-    if (r.redraw) update();
+    Apply(editor_->OnMouseMove(pos.x(), pos.y(), width(), height()));
 }
 
 void MainWindow::mouseReleaseEvent(QMouseEvent*)
 {
-    const MouseResult r = editor_->OnLButtonUp();
-    if (r.releaseMouse) releaseMouse();
+    Apply(editor_->OnLButtonUp());
     RefreshCustomList();
     update();
 }
@@ -384,6 +416,7 @@ void MainWindow::paintEvent(QPaintEvent*)
 
     if (st.m_bEscView && !editor_->m_bParamMode && editor_->m_nCurPage == 0) PaintHomePage(p);
     PaintStatusColumn(p);
+    PaintDriftArea(p);
     if (editor_->m_bHomePage) PaintHomePage(p);
     if (editor_->m_nCurPage != 0 && editor_->m_bPageShown[editor_->m_nCurPage - 1]) PaintParameterPage(p);
 }
@@ -393,6 +426,19 @@ void MainWindow::PaintProgress(QPainter& p)
     if (!esc_.state.m_bProgressVisible) return;
     const QSize bar(m_bBigScreen ? 180 : 130, 22);
     p.drawPixmap(width() / 2 - bar.width() / 2, height() - 40, pictures_.progressBar(progress_, bar));
+}
+
+// A drift ESC's two sound regions: the playing state bright, the other dim.
+void MainWindow::PaintDriftArea(QPainter& p)
+{
+    if (!editor_->controls.driftArea) return;
+    const bool playing = editor_->m_nDriftSound == 1;
+    const QRect on(width() / 2 - 162, height() - 52, 70, 40), off(width() / 2 + 100, height() - 52, 70, 40);
+    p.setOpacity(playing ? 1.0 : 0.45);
+    p.drawPixmap(on, pictures_.soundIcon(true));
+    p.setOpacity(playing ? 0.45 : 1.0);
+    p.drawPixmap(off, pictures_.soundIcon(false));
+    p.setOpacity(1.0);
 }
 
 void MainWindow::PaintStartPage(QPainter& p)

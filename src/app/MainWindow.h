@@ -11,6 +11,7 @@
 #include "settings/Editor.h"
 #include "skin/ImageButton.h"
 #include "skin/Pictures.h"
+#include "app/Sound.h"
 
 #include <QTimer>
 #include <QWidget>
@@ -20,6 +21,7 @@
 #include <optional>
 
 class QComboBox;
+class QLabel;
 
 namespace valkoran::app {
 
@@ -65,6 +67,10 @@ public:
     void OnCommand(int id);
     void ToggleWindowSize();
     void CloseMainWindow();
+    // Key S: safe mode on or off, with its message and label.
+    void ToggleSafeMode();
+    void ShowSafeModeLabel();
+    QLabel* safeModeLabel() const { return safeLabel_; }
 
     EscSession& esc() { return esc_; }
     Editor& editor() { return *editor_; }
@@ -99,6 +105,8 @@ private:
     void PaintStatusColumn(QPainter& p);
     void PaintParameterPage(QPainter& p);
     void PaintProgress(QPainter& p);
+    void PaintDriftArea(QPainter& p);
+    void Apply(const MouseResult& r);
     skin::ImageSet CurrentSet() const;
 
     // The link timer: a QTimer whose tick is the poll.
@@ -122,6 +130,7 @@ private:
     LinkMonitor monitor_;
     std::unique_ptr<Editor> editor_;
     skin::Pictures pictures_;
+    SoundCues sounds_;
 
     bool m_bBigScreen = false;
     QString m_strPcVersion;
@@ -130,6 +139,7 @@ private:
     std::map<int, skin::ImageButton*> buttons_;
     QComboBox* customList_ = nullptr;
     StatusPanel* status_ = nullptr;
+    QLabel* safeLabel_ = nullptr;
 };
 
 } // namespace valkoran::app

@@ -26,8 +26,18 @@ public:
         if (onProgress) onProgress(percent);
     }
     void keepAlive() override;
+    void click() override
+    {
+        if (onClick) onClick();
+    }
+    void tick() override
+    {
+        if (onTick) onTick();
+    }
 
     std::function<void()> onLayout;
+    std::function<void()> onClick;
+    std::function<void()> onTick;
     std::function<void(int)> onProgress;
 
 private:

@@ -168,6 +168,32 @@ private slots:
         QVERIFY(!w.statusPanel()->isVisible());
     }
 
+    // Cue files are found from any working folder; without an audio device the cues
+    // are silent and say nothing.
+    void cuesAreFoundBesideTheProgramAndFailQuietly()
+    {
+        const QString old = QDir::currentPath();
+        QTemporaryDir elsewhere;
+        QDir::setCurrent(elsewhere.path());
+        const QString click = SoundCues::CueFile("wav/sound32.wav");
+        QCOMPARE(click, QCoreApplication::applicationDirPath() + "/wav/sound32.wav");
+        QVERIFY(QFileInfo::exists(click));
+        QDir(elsewhere.path()).mkpath("wav");
+        QFile local(elsewhere.filePath("wav/sound32.wav"));
+        QVERIFY(local.open(QIODevice::WriteOnly));
+        local.close();
+        QCOMPARE(SoundCues::CueFile("wav/sound32.wav"), QString("wav/sound32.wav"));
+        SoundCues cues;
+        cues.PlayClick(); // an empty file: silent
+        cues.PlayTick();
+        cues.PlayTick();
+        QDir::setCurrent(old);
+        CWave wave;
+        QVERIFY(!wave.Load(elsewhere.filePath("wav/sound32.wav")));
+        QVERIFY(!wave.IsPlaying());
+        QVERIFY(wave.Play()); // nothing to play is no failure
+    }
+
     // The whole way through against the simulated ESC on a pseudo-terminal.
     void demoEscIsShownReadAndSent()
     {

@@ -22,11 +22,13 @@ public:
         return a;
     }
     void click() override { ++clicks; }
+    void tick() override { ++ticks; }
     void layoutControls() override { ++layouts; }
 
     std::vector<std::string> messages;
     std::deque<MessageAnswer> answers;
     int clicks = 0;
+    int ticks = 0;
     int layouts = 0;
 };
 

@@ -1,0 +1,158 @@
+// The editor through the window's mouse, on the offscreen platform.
+#include "app/MainWindow.h"
+#include "link/DemoEsc.h"
+#include "support/RecordingHost.h"
+
+#include <QLabel>
+#include <QTest>
+
+#include <cmath>
+
+using namespace valkoran;
+using namespace valkoran::app;
+using valkoran::testing::RecordingHost;
+
+namespace {
+
+FixedBridgeSource noBridges{{}};
+
+// The point at dial angle `theta` (0 at the bottom, clockwise) around a centre.
+QPoint AtAngle(QPointF centre, double theta, double radius = 100)
+{
+    const double a = theta + M_PI / 2;
+    return QPoint(int(std::lround(centre.x() + radius * std::cos(a))), int(std::lround(centre.y() + radius * std::sin(a))));
+}
+
+} // namespace
+
+class EditorWindowTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<MainWindow> window;
+    RecordingHost host;
+
+    // An 800 x 600 window with an ESC on screen whose running mode offers three values,
+    // its page open in the given style.
+    void OpenRunningModePage(bool bar)
+    {
+        host = RecordingHost();
+        MainWindow::Options o;
+        o.host = &host;
+        o.bridges = &noBridges;
+        o.availableHeight = 600;
+        o.startPoll = false;
+        window = std::make_unique<MainWindow>(o);
+        EscSession& esc = window->esc();
+        esc.state.m_nEscShown = 2;
+        esc.state.m_bEscView = true;
+        esc.state.m_bSideButtonsVisible = true;
+        esc.settings.OptionCount.fill(9);
+        esc.settings.OptionCount[Runningmode - 1] = 3;
+        esc.settings.Value.fill(1);
+        window->show();
+        if (bar) window->OnCommand(IdStyle);
+        window->OnCommand(IdParamMode);
+        window->OnCommand(PageButtonId(Runningmode));
+        QCOMPARE(window->editor().m_nCurPage, int(Runningmode));
+        host.ticks = 0;
+    }
+
+private slots:
+    void ringPressDragAndRelease()
+    {
+        OpenRunningModePage(false);
+        Editor& ed = window->editor();
+        // Presses measure from (W/2, H*282/600), moves from (W/2 - 5, H/2 - 25).
+        QTest::mousePress(window.get(), Qt::LeftButton, {}, AtAngle({400, 282}, 2.0));
+        QCOMPARE(ed.m_nStep, 7);
+        QCOMPARE(ed.m_nStepIndex, 2);
+        QCOMPARE(host.ticks, 1);
+        QTest::mouseMove(window.get(), AtAngle({395, 275}, 2.1));
+        QCOMPARE(host.ticks, 1); // the same unit: no tick
+        QTest::mouseMove(window.get(), AtAngle({395, 275}, 4.6));
+        QCOMPARE(ed.m_nStep, 10);
+        QCOMPARE(host.ticks, 2);
+        QCOMPARE(window->esc().settings.slot(Runningmode), 1); // current only on release
+        QTest::mouseRelease(window.get(), Qt::LeftButton, {}, AtAngle({395, 275}, 4.6));
+        QCOMPARE(window->esc().settings.DialStep[Runningmode - 1], 10);
+        QCOMPARE(window->esc().settings.slot(Runningmode), 3);
+        QVERIFY(window->esc().settings.ParamChanged[Runningmode - 1]);
+    }
+
+    void barPressDragAndRelease()
+    {
+        OpenRunningModePage(true);
+        Editor& ed = window->editor();
+        // Ten cells of 24 pixels from W/2 - 128; unit 4 is 344..368, unit 8 is 440..464.
+        QTest::mousePress(window.get(), Qt::LeftButton, {}, QPoint(356, 300));
+        QCOMPARE(ed.m_nStep, 7);
+        QCOMPARE(host.ticks, 1);
+        QTest::mouseMove(window.get(), QPoint(360, 300));
+        QCOMPARE(host.ticks, 1);
+        QTest::mouseMove(window.get(), QPoint(452, 300));
+        QCOMPARE(ed.m_nStep, 10);
+        QCOMPARE(host.ticks, 2);
+        QTest::mouseRelease(window.get(), Qt::LeftButton, {}, QPoint(452, 300));
+        QCOMPARE(window->esc().settings.DialStep[Runningmode - 1], 10);
+        QCOMPARE(window->esc().settings.slot(Runningmode), 3);
+    }
+
+    void safeModeKeyTwice()
+    {
+        OpenRunningModePage(false);
+        QTest::keyClick(window.get(), Qt::Key_S);
+        QVERIFY(window->esc().m_bSafeMode);
+        QVERIFY(window->safeModeLabel()->isVisible());
+        QCOMPARE(window->safeModeLabel()->text(), QString(" Safe Mode"));
+        QTest::keyClick(window.get(), Qt::Key_S);
+        QCOMPARE(host.messages, (std::vector<std::string>{"You Entered SafeMode", "You Exited SafeMode"}));
+        QVERIFY(!window->esc().m_bSafeMode);
+        QVERIFY(!window->safeModeLabel()->isVisible());
+    }
+
+    // Pink while a change waits to be sent; black once the ESC was read or written.
+    void changedValuesArePinkUntilReadOrSent()
+    {
+        DemoEsc sim;
+        QVERIFY(sim.start("pro"));
+        FixedBridgeSource bridges({Bridge{kCp210xVendorId, 0xEA60, "ESCSIM", sim.link()}});
+        RecordingHost h;
+        MainWindow::Options o;
+        o.host = &h;
+        o.bridges = &bridges;
+        o.availableHeight = 600;
+        o.startPoll = false;
+        MainWindow w(o);
+        w.show();
+        w.monitor().PollEscLink();
+        QCOMPARE(w.esc().state.m_nEscShown, 2);
+        Editor& ed = w.editor();
+        auto colour = [&] {
+            ed.RefreshSummary();
+            return ed.SummaryRowOf(ABS).colour;
+        };
+        QCOMPARE(colour(), kPlainColour);
+
+        auto change = [&] {
+            w.OnCommand(IdParamMode);
+            w.OnCommand(PageButtonId(ABS));
+            QTest::mousePress(&w, Qt::LeftButton, {}, AtAngle({400, 282}, 3.0));
+            QTest::mouseRelease(&w, Qt::LeftButton, {}, AtAngle({400, 282}, 3.0));
+        };
+        change();
+        QCOMPARE(colour(), kChangedColour);
+        w.OnCommand(IdRead);
+        QCOMPARE(colour(), kPlainColour);
+        change();
+        QCOMPARE(colour(), kChangedColour);
+        const int index = w.esc().settings.slot(ABS);
+        w.OnCommand(IdSend);
+        QCOMPARE(colour(), kPlainColour);
+        QCOMPARE(h.messages, (std::vector<std::string>{"Read OK", "Send OK"}));
+        w.OnCommand(IdRead);
+        QCOMPARE(w.esc().settings.slot(ABS), index); // the ESC holds what was sent
+    }
+};
+
+QTEST_MAIN(EditorWindowTest)
+#include "EditorWindowTest.moc"
