@@ -9,7 +9,7 @@ BUILD="${BUILD_DIR:-$ROOT/build}"
 PACKAGES=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-serialport-dev qt6-multimedia-dev fonts-dejavu-core lame
-  libgtest-dev libgmock-dev
+  libgtest-dev libgmock-dev libsqlite3-dev
 )
 
 install_missing() {
