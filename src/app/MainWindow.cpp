@@ -17,7 +17,11 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QHeaderView>
+#include <QPushButton>
 #include <QScreen>
+#include <QTableWidget>
+#include <QTimer>
 #include <QWindow>
 
 #include <cstdio>
@@ -47,7 +51,8 @@ MainWindow::MainWindow(Options options)
       bridges_(options_.bridges ? *options_.bridges : *ownBridges_),
       timer_(*this),
       esc_(serial_, host_, &timer_),
-      monitor_(esc_, bridges_, clock_, host_)
+      monitor_(esc_, bridges_, clock_, host_),
+      db_(host_)
 {
     setWindowTitle("Valkoran ESC Link");
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -61,6 +66,7 @@ MainWindow::MainWindow(Options options)
 
     // Internal mode: the marker file in the assets folder can be opened.
     const QString assets = options_.assets.isEmpty() ? QCoreApplication::applicationDirPath() + "/assets" : options_.assets;
+    assets_ = assets;
     QFile marker(QDir(assets).filePath("data.data"));
     esc_.InternalMode = marker.open(QIODevice::ReadOnly);
     editor_->m_strPcVersion = PcVersionText(esc_.InternalMode);
@@ -100,6 +106,29 @@ MainWindow::MainWindow(Options options)
     });
     status_ = new StatusPanel(*editor_, this);
     status_->hide();
+    // The boost recommendation: its button and its list of pictures.
+    boostButton_ = new QPushButton("Boost Guide", this);
+    boostButton_->setFocusPolicy(Qt::NoFocus);
+    boostButton_->setStyleSheet(
+        "QPushButton { color: white; font: bold 11pt 'Arial'; border: 2px solid #9be22d; border-radius: 8px;"
+        " background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #34404c, stop:1 #151b22); padding: 6px; }"
+        "QPushButton:hover { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #4a5a68, stop:1 #1f2730); }");
+    boostButton_->hide();
+    QObject::connect(boostButton_, &QPushButton::clicked, this, [this] { OnCommand(IdBoostList); });
+    boostList_ = new QTableWidget(this);
+    boostList_->setColumnCount(4);
+    boostList_->horizontalHeader()->hide();
+    boostList_->verticalHeader()->hide();
+    boostList_->setShowGrid(true);
+    boostList_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    boostList_->setSelectionMode(QAbstractItemView::SingleSelection);
+    boostList_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    boostList_->setFocusPolicy(Qt::NoFocus);
+    boostList_->setIconSize(QSize(130, 19));
+    boostList_->setStyleSheet("QTableWidget { background: #1b222b; gridline-color: #3a4652; border: 1px solid #9be22d; }"
+                              "QTableWidget::item:selected { background: #2f4a1c; }");
+    boostList_->hide();
+    QObject::connect(boostList_, &QTableWidget::cellClicked, this, [this](int row, int) { RecommendationClicked(row); });
     safeLabel_ = new QLabel(this);
     safeLabel_->setGeometry(14, 30, 120, 20);
     safeLabel_->setAutoFillBackground(true);
@@ -213,6 +242,11 @@ void MainWindow::UpdateEditorControls()
         if (visible) b->move(PageButtonRect(size(), m_bBigScreen, position++).topLeft());
     }
     status_->setVisible(shown);
+    const QRect list(width() / 2 - 200, m_bBigScreen ? 110 : 80, 400, height() - (m_bBigScreen ? 220 : 170));
+    boostButton_->setGeometry(width() / 2 - 90, height() - (m_bBigScreen ? 110 : 90), 180, 40);
+    boostButton_->setVisible(shown && c.boostListButton && !editor_->m_bBoostListMode);
+    boostList_->setGeometry(list);
+    boostList_->setVisible(shown && editor_->m_bBoostListMode);
     RefreshCustomList();
     update();
 }
@@ -251,8 +285,12 @@ void MainWindow::OnCommand(int id)
         PlaceControls();
         break;
     case IdCustom: editor_->ChooseCustom(); break;
-    case IdFirmware: // the firmware update arrives with its own procedure
-    case IdBoostList: return;
+    case IdBoostList:
+        missingTableTold_ = false;
+        editor_->OpenBoostList();
+        RebuildRecommendations();
+        break;
+    case IdFirmware: return; // the firmware update arrives with its own procedure
     default:
         for (int slot = 1; slot <= kSlotCount; ++slot)
             if (id == PageButtonId(slot)) editor_->OpenPage(slot);
@@ -306,6 +344,49 @@ void MainWindow::closeEvent(QCloseEvent* e)
 {
     esc_.link.StopLinkTimer();
     QWidget::closeEvent(e);
+}
+
+void MainWindow::RebuildRecommendations()
+{
+    rebuildQueued_ = false;
+    if (!editor_->m_bBoostListMode) return;
+    const RecommendationResult r =
+        ReadRecommendations(db_, assets_.toStdString(), esc_.settings.EscFirmwareversion, host_, missingTableTold_);
+    if (!r.changed) return; // no database: the list keeps what it shows
+    const bool same = r.rows.size() == recommendations_.size() &&
+                      std::equal(r.rows.begin(), r.rows.end(), recommendations_.begin(), [](const auto& a, const auto& b) {
+                          return a.motorTurn == b.motorTurn && a.boostActive == b.boostActive &&
+                                 a.boostMaximum == b.boostMaximum;
+                      });
+    recommendations_ = r.rows;
+    if (same && boostList_->rowCount() == static_cast<int>(recommendations_.size())) return;
+    boostList_->clearContents();
+    boostList_->setRowCount(static_cast<int>(recommendations_.size()));
+    const int widths[] = {0, 127, 137, 126};
+    for (int c = 0; c < 4; ++c) boostList_->setColumnWidth(c, widths[c]);
+    for (int row = 0; row < boostList_->rowCount(); ++row) {
+        const Recommendation& rec = recommendations_[row];
+        boostList_->setRowHeight(row, 23);
+        boostList_->setItem(row, 0, new QTableWidgetItem(QString::number(rec.motorTurn)));
+        const int pictures[] = {RecommendationImageIndex(100, rec.motorTurn), RecommendationImageIndex(3, rec.boostActive),
+                                RecommendationImageIndex(11, rec.boostMaximum)};
+        for (int c = 1; c <= 3; ++c) {
+            auto* item = new QTableWidgetItem;
+            if (pictures[c - 1] > 0) item->setIcon(QIcon(pictures_.recommendation(pictures[c - 1])));
+            boostList_->setItem(row, c, item);
+        }
+    }
+}
+
+// A row of the list writes its wind into the ESC; the view then gives way to the
+// boost page buttons.
+void MainWindow::RecommendationClicked(int row)
+{
+    if (row < 0) return;
+    const int code = row < static_cast<int>(recommendations_.size()) ? recommendations_[row].motorTurn : 19;
+    esc_.SetMotorTurn(static_cast<uint8_t>(code));
+    editor_->BoostEntryPicked();
+    UpdateEditorControls();
 }
 
 void MainWindow::OnLinkEvent(LinkEvent e)
@@ -417,6 +498,12 @@ void MainWindow::paintEvent(QPaintEvent*)
     if (st.m_bEscView && !editor_->m_bParamMode && editor_->m_nCurPage == 0) PaintHomePage(p);
     PaintStatusColumn(p);
     PaintDriftArea(p);
+    // The open recommendation view is read again after every paint (not inside it:
+    // reading may have to tell the person something).
+    if (editor_->m_bBoostListMode && !rebuildQueued_) {
+        rebuildQueued_ = true;
+        QTimer::singleShot(0, this, [this] { RebuildRecommendations(); });
+    }
     if (editor_->m_bHomePage) PaintHomePage(p);
     if (editor_->m_nCurPage != 0 && editor_->m_bPageShown[editor_->m_nCurPage - 1]) PaintParameterPage(p);
 }

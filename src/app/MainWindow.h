@@ -9,6 +9,8 @@
 #include "link/LinkMonitor.h"
 #include "link/QtSerialPort.h"
 #include "settings/Editor.h"
+#include "store/DbSQLite.h"
+#include "store/Lookups.h"
 #include "skin/ImageButton.h"
 #include "skin/Pictures.h"
 #include "app/Sound.h"
@@ -21,6 +23,8 @@
 #include <optional>
 
 class QComboBox;
+class QPushButton;
+class QTableWidget;
 class QLabel;
 
 namespace valkoran::app {
@@ -71,6 +75,12 @@ public:
     void ToggleSafeMode();
     void ShowSafeModeLabel();
     QLabel* safeModeLabel() const { return safeLabel_; }
+    // The recommendation list (1299): read again from the database for the ESC's
+    // generation; the rows on screen change only when the database says otherwise.
+    void RebuildRecommendations();
+    QTableWidget* recommendationList() const { return boostList_; }
+    const std::vector<Recommendation>& recommendationRows() const { return recommendations_; }
+    void RecommendationClicked(int row);
 
     EscSession& esc() { return esc_; }
     Editor& editor() { return *editor_; }
@@ -140,6 +150,13 @@ private:
     QComboBox* customList_ = nullptr;
     StatusPanel* status_ = nullptr;
     QLabel* safeLabel_ = nullptr;
+    QPushButton* boostButton_ = nullptr;
+    QTableWidget* boostList_ = nullptr;
+    CDbSQLite db_;
+    QString assets_;
+    std::vector<Recommendation> recommendations_;
+    bool missingTableTold_ = false;
+    bool rebuildQueued_ = false;
 };
 
 } // namespace valkoran::app

@@ -8,6 +8,7 @@
 #include "link/QtBridgeSource.h"
 #include "link/QtSerialPort.h"
 #include "settings/Catalogue.h"
+#include "store/Lookups.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -34,7 +35,7 @@ constexpr int kExitUsage = 2;
 const char* const kUsage =
     "usage: valkoran-cli [--port PATH | --demo[=PROFILE]] [--assets DIR] [--internal] [--yes|--no]\n"
     "                    [--choose TEXT] [--quiet] [--trace] COMMAND [ARGS...]\n"
-    "commands: ports | read | send NAME=VALUE... | defaults | motor-turn CODE | monitor [--seconds N]";
+    "commands: ports | read | send NAME=VALUE... | defaults | motor-turn CODE | monitor [--seconds N] | recommend";
 
 struct Options {
     std::string port;
@@ -170,6 +171,25 @@ int RunMotorTurn(EscSession& esc, const std::vector<std::string>& args, const st
     return exitFor(outcome);
 }
 
+// The recommendation rows for the attached ESC's firmware generation.
+int RunRecommend(EscSession& esc, Host& host, const std::string& assets, const std::function<int(Outcome)>& exitFor)
+{
+    const Outcome read = esc.ReadEscSettings();
+    if (read != Outcome::Ok) return exitFor(read);
+    CDbSQLite db(host);
+    bool told = false;
+    const RecommendationResult r = ReadRecommendations(db, assets, esc.settings.EscFirmwareversion, host, told);
+    std::string out = "[";
+    for (size_t i = 0; i < r.rows.size(); ++i) {
+        const Recommendation& row = r.rows[i];
+        out += (i ? ",\n " : "\n ") + std::string("{\"motor_turn\": ") + std::to_string(row.motorTurn) +
+               ", \"boost_active\": " + std::to_string(row.boostActive) +
+               ", \"boost_maximum\": " + std::to_string(row.boostMaximum) + "}";
+    }
+    std::cout << out << (r.rows.empty() ? "]" : "\n]") << std::endl;
+    return kExitOk;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -178,8 +198,8 @@ int main(int argc, char** argv)
     Options o;
     if (auto exit = ParseOptions(argc, argv, o)) return *exit;
 
-    const std::vector<std::string> known{"ports", "read", "send", "defaults", "motor-turn", "monitor"};
-    const std::vector<std::string> later{"firmware", "recommend"};
+    const std::vector<std::string> known{"ports", "read", "send", "defaults", "motor-turn", "monitor", "recommend"};
+    const std::vector<std::string> later{"firmware"};
     if (std::find(later.begin(), later.end(), o.command) != later.end())
         return Usage("'" + o.command + "' is not available in this version");
     if (std::find(known.begin(), known.end(), o.command) == known.end())
@@ -239,6 +259,7 @@ int main(int argc, char** argv)
     const auto exitFor = [&](Outcome outcome) { return ExitFor(outcome, o.port, serial); };
     if (o.command == "read") return RunRead(esc, exitFor);
     if (o.command == "monitor") return cli::RunMonitor(esc, *bridges, host, seconds);
+    if (o.command == "recommend") return RunRecommend(esc, host, assets.toStdString(), exitFor);
     if (o.command == "send") return RunSend(esc, o.args, exitFor);
     if (o.command == "defaults") return RunDefaults(esc, exitFor);
     return RunMotorTurn(esc, o.args, exitFor);

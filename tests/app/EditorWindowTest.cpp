@@ -4,6 +4,7 @@
 #include "support/RecordingHost.h"
 
 #include <QLabel>
+#include <QTableWidget>
 #include <QTest>
 
 #include <cmath>
@@ -108,6 +109,45 @@ private slots:
         QCOMPARE(host.messages, (std::vector<std::string>{"You Entered SafeMode", "You Exited SafeMode"}));
         QVERIFY(!window->esc().m_bSafeMode);
         QVERIFY(!window->safeModeLabel()->isVisible());
+    }
+
+    // The recommendation list of a class-6 ESC: a row click writes that row's wind.
+    void recommendationRowWritesItsWind()
+    {
+        DemoEsc sim;
+        QVERIFY(sim.start("hybrid"));
+        FixedBridgeSource bridges({Bridge{kCp210xVendorId, 0xEA60, "ESCSIM", sim.link()}});
+        RecordingHost h;
+        MainWindow::Options o;
+        o.host = &h;
+        o.bridges = &bridges;
+        o.availableHeight = 600;
+        o.startPoll = false;
+        MainWindow w(o);
+        w.show();
+        w.monitor().PollEscLink();
+        QCOMPARE(w.esc().settings.ModelClass, 6);
+        w.OnCommand(IdParamMode);
+        w.OnCommand(IdBoostList);
+        QTableWidget* list = w.recommendationList();
+        QVERIFY(list->isVisible());
+        QCOMPARE(list->rowCount(), 16);
+        // Repaints read the list again but leave one set of rows.
+        for (int i = 0; i < 3; ++i) {
+            w.repaint();
+            QCoreApplication::processEvents();
+        }
+        QCOMPARE(list->rowCount(), 16);
+        QCOMPARE(int(w.recommendationRows().size()), 16);
+        const int code = w.recommendationRows()[2].motorTurn;
+        QCOMPARE(code, 9);
+        const QRect cell = list->visualItemRect(list->item(2, 1));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, cell.center());
+        QCOMPARE(w.esc().identity.m_nMotorTurnRaw, code);
+        w.editor().RefreshSummary();
+        QCOMPARE(w.editor().SummaryRowOf(SummaryRowKind::MotorTurn).value, std::string("4.5R"));
+        QVERIFY(!list->isVisible());
+        QVERIFY(w.editor().m_bBoostMode);
     }
 
     // Pink while a change waits to be sent; black once the ESC was read or written.

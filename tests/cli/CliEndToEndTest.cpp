@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
+#include <QJsonValue>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -212,4 +213,23 @@ TEST(CliWithoutPort, MissingDeviceIsAFailureNotAHang)
     ASSERT_TRUE(cli.waitForFinished(10000));
     EXPECT_EQ(cli.exitCode(), 1);
     EXPECT_TRUE(QString::fromUtf8(cli.readAllStandardError()).contains("cannot open /nonexistent/ttyUSB9"));
+}
+
+TEST_F(CliAgainstSim, RecommendListsTheGenerationInWindOrder)
+{
+    Start({"--profile", "hybrid"});
+    const CliRun r = Cli({"recommend"});
+    ASSERT_EQ(r.exit, 0) << r.err.toStdString();
+    const QJsonArray rows = QJsonDocument::fromJson(r.out.toUtf8()).array();
+    ASSERT_EQ(rows.size(), 16);
+    int last = 0;
+    for (const QJsonValue& row : rows) {
+        const int turn = row.toObject()["motor_turn"].toInt();
+        EXPECT_GT(turn, last);
+        last = turn;
+        EXPECT_GE(row.toObject()["boost_active"].toInt(), 1);
+        EXPECT_LE(row.toObject()["boost_maximum"].toInt(), 9);
+    }
+    EXPECT_EQ(rows.first().toObject()["motor_turn"].toInt(), 7);
+    EXPECT_EQ(rows.last().toObject()["motor_turn"].toInt(), 51);
 }
