@@ -68,7 +68,7 @@ int main(int argc, char** argv)
     const QCommandLineOption after("after", "Milliseconds before the screenshot (default 3000).", "MS", "3000");
     const QCommandLineOption firstFrame("first-frame", "Print the time to the first painted frame and exit.");
     const QCommandLineOption layout("layout", "Open in this layout instead of the screen's (big or small).", "LAYOUT");
-    const QCommandLineOption page("page", "Once the ESC is shown, open this parameter page (1-14).", "SLOT");
+    const QCommandLineOption page("page", "Once the ESC is shown, open this parameter page (1-14; 0: the boost recommendation list).", "SLOT");
     const QCommandLineOption bar("bar", "Show the parameter pages as bars instead of the ring.");
     cli.addOptions({demo, demoProfile, port, assets, screenshot, after, firstFrame, layout, page, bar});
     cli.process(app);
@@ -99,7 +99,8 @@ int main(int argc, char** argv)
         QObject::connect(opener, &QTimer::timeout, &window, [&window, slot, opener] {
             if (window.esc().state.m_nEscShown == 0) return;
             window.OnCommand(app::IdParamMode);
-            window.OnCommand(app::PageButtonId(slot));
+            // Page 0 opens the boost recommendation list instead.
+            window.OnCommand(slot == 0 ? int(app::IdBoostList) : app::PageButtonId(slot));
             opener->stop();
         });
         opener->start(100);
