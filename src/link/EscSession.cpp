@@ -91,25 +91,28 @@ Outcome EscSession::SendEscSettings()
     lastUnwritten_.clear();
     if (auto refused = RefuseWithoutEsc()) return *refused;
 
-    if (!WriteAndVerifyRotation()) {
-        FailSend(0);
+    const int unwritten = WriteAllValues(true);
+    if (unwritten >= 0) {
+        FailSend(unwritten);
         return Outcome::Failed;
     }
-    for (size_t n = 0; n < kSendOrder.size(); ++n) {
-        const int slot = kSendOrder[n];
-        host_.progress(static_cast<int>(100 * (n + 1) / (kSendOrder.size() + 1)));
-        if (!WriteAndVerify(slot)) {
-            FailSend(slot);
-            return Outcome::Failed;
-        }
-    }
-
     host_.progress(100);
     host_.message(kSendOk);
     settings.RotationChanged = false;
     settings.ParamChanged.fill(false);
     EndOperation();
     return Outcome::Ok;
+}
+
+int EscSession::WriteAllValues(bool showProgress)
+{
+    if (!WriteAndVerifyRotation()) return 0;
+    for (size_t n = 0; n < kSendOrder.size(); ++n) {
+        const int slot = kSendOrder[n];
+        if (showProgress) host_.progress(static_cast<int>(100 * (n + 1) / (kSendOrder.size() + 1)));
+        if (!WriteAndVerify(slot)) return slot;
+    }
+    return -1;
 }
 
 // Writes a frame until its acknowledgement ends in "accepted", at most kAckAttempts times.

@@ -53,6 +53,11 @@ public:
     // Writes a motor-wind code (half turns); 0 does nothing.
     Outcome SetMotorTurn(uint8_t code);
 
+    // Writes the motor rotation and the fourteen values on the open port, each verified
+    // by reading it back, with the send's bounds. Returns -1 when all were confirmed,
+    // else the slot that was not (0 for the motor rotation).
+    int WriteAllValues(bool showProgress);
+
     // The parameter that a failed send could not write (field name), empty otherwise.
     const std::string& lastUnwritten() const { return lastUnwritten_; }
 

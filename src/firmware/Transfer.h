@@ -1,0 +1,70 @@
+// Writing a firmware image into the ESC: update mode, the model query, the
+// record-by-record transfer with its acknowledgements, and the completion that
+// wakes the ESC, compares its checksum, writes its identity and factory settings
+// back and takes it out of update mode.
+#pragma once
+
+#include "firmware/Package.h"
+#include "link/Clock.h"
+#include "link/EscSession.h"
+
+#include <functional>
+#include <string>
+
+namespace valkoran {
+
+// Bounds of the completion's loops.
+inline constexpr int kWakeUpAttempts = 500;
+inline constexpr int kIdentityAttempts = 6;
+inline constexpr int kModelQueries = 20;
+
+inline constexpr const char* kUpdateFail = "Update Fail";
+inline constexpr const char* kDownloadFailure = "Download Failure !";
+inline constexpr const char* kChecksumFail =
+    "Check sum Fail! Please reconnect ESC to PC and then upadte same firmware again.";
+
+// The model code a package's file name stands for: "s-" D7 (D9 with "scr"),
+// "r-" D8, "p-" DA; 0 for a name without a model tag (a container piece).
+uint8_t ModelCodeFromFileName(const std::string& name);
+
+class EscTransfer {
+public:
+    EscTransfer(EscSession& esc, Host& host, Clock& clock) : esc_(esc), host_(host), clock_(clock) {}
+
+    std::string m_szExpectedSum;
+    int m_nLastRecord = 0;
+    int m_nLastPart = 0;
+    int progress = 0; // percent shown in the progress bar
+
+    // DC, then FD 07 55 AA until the ESC says it is locked (at most three times).
+    void EnterUpdateMode();
+    // D6 until `accept` takes the ESC's model code (at most 20 sends, the last one
+    // unanswered), then the three follow-up sends. True when accepted.
+    bool QueryModel(const std::function<bool(uint8_t code)>& accept);
+    // Sends every record; true when the ESC took them all (m_nLastPart is then 2).
+    // On success it waits, ends the transfer (DD), closes the port and runs
+    // CompleteUpdate for the package's file name.
+    bool TransferImage(const EscPackage& package, const std::string& fileName);
+    // Reconnects after the ESC restarted; true when it ended in "Download Success".
+    bool CompleteUpdate(const std::string& fileName);
+
+private:
+    bool SendImageBytes(const std::vector<uint8_t>& image, size_t offset, size_t count);
+    bool ReadAck(size_t count);
+    void StepProgress(int record, int records);
+    bool WakeUp();
+    void ReReadEsc();
+    bool WriteIdentity(uint8_t code);
+    bool WriteFamilyName();
+    bool WriteLongOrShort(const std::vector<uint8_t>& payload, size_t longAnswer, size_t shortAnswer, int unit,
+                          const std::function<bool(const uint8_t*, bool longForm)>& accepted);
+    void LeaveUpdateMode();
+    void FailCompletion(const std::string& text);
+    void EndUpdate();
+
+    EscSession& esc_;
+    Host& host_;
+    Clock& clock_;
+};
+
+} // namespace valkoran
