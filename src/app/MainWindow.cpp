@@ -72,6 +72,11 @@ MainWindow::MainWindow(Options options)
     editor_->m_strPcVersion = PcVersionText(esc_.InternalMode);
     m_strPcVersion = QString::fromStdString(editor_->m_strPcVersion);
 
+    // The firmware list is made once and kept; the update works beside it.
+    firmwareList_ = std::make_unique<CFirmwareListDlg>(host_, QDir(assets).absoluteFilePath("..").toStdString(),
+                                                       esc_.InternalMode, static_cast<uint8_t>(esc_.identity.ProductId));
+    updater_ = std::make_unique<FirmwareUpdater>(esc_, host_, clock_, dialogs_, *firmwareList_, db_, assets.toStdString());
+
     // Discovery once at opening, unless the device is given.
     if (!options_.port.empty())
         esc_.link.m_strComPort = options_.port;
@@ -290,13 +295,22 @@ void MainWindow::OnCommand(int id)
         editor_->OpenBoostList();
         RebuildRecommendations();
         break;
-    case IdFirmware: return; // the firmware update arrives with its own procedure
+    case IdFirmware:
+        updater_->OnFirmwareButton();
+        ApplyLayout();
+        break;
     default:
         for (int slot = 1; slot <= kSlotCount; ++slot)
             if (id == PageButtonId(slot)) editor_->OpenPage(slot);
         break;
     }
     UpdateEditorControls();
+}
+
+void MainWindow::setChooser(FirmwareChooser* chooser)
+{
+    updater_ = std::make_unique<FirmwareUpdater>(esc_, host_, clock_, chooser ? *chooser : dialogs_, *firmwareList_,
+                                                 db_, assets_.toStdString());
 }
 
 void MainWindow::ToggleWindowSize()
@@ -432,7 +446,9 @@ void MainWindow::HandleKey(int key)
         esc_.link.StartLinkTimer();
         break;
     case KeyAction::ToggleSafeMode: ToggleSafeMode(); break;
-    // Firmware save, update and model change come with the firmware procedures.
+    case KeyAction::FirmwareUpdate: OnCommand(IdFirmware); break;
+    case KeyAction::FirmwareSave: updater_->SaveFirmwareChoice(); break;
+    // The model change of key L is not offered by this program.
     default: break;
     }
 }
@@ -508,11 +524,12 @@ void MainWindow::paintEvent(QPaintEvent*)
     if (editor_->m_nCurPage != 0 && editor_->m_bPageShown[editor_->m_nCurPage - 1]) PaintParameterPage(p);
 }
 
+// The firmware progress: a bar with its "%d%%" text.
 void MainWindow::PaintProgress(QPainter& p)
 {
     if (!esc_.state.m_bProgressVisible) return;
-    const QSize bar(m_bBigScreen ? 180 : 130, 22);
-    p.drawPixmap(width() / 2 - bar.width() / 2, height() - 40, pictures_.progressBar(progress_, bar));
+    const QSize bar(m_bBigScreen ? 360 : 260, 24);
+    p.drawPixmap(width() / 2 - bar.width() / 2, height() - 44, pictures_.progressBar(std::min(progress_, 100), bar));
 }
 
 // A drift ESC's two sound regions: the playing state bright, the other dim.

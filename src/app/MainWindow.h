@@ -14,6 +14,9 @@
 #include "skin/ImageButton.h"
 #include "skin/Pictures.h"
 #include "app/Sound.h"
+#include "app/FirmwareDialogs.h"
+#include "firmware/Catalogue.h"
+#include "firmware/Update.h"
 
 #include <QTimer>
 #include <QWidget>
@@ -83,6 +86,10 @@ public:
     void RecommendationClicked(int row);
 
     EscSession& esc() { return esc_; }
+    FirmwareUpdater& updater() { return *updater_; }
+    CFirmwareListDlg& firmwareList() { return *firmwareList_; }
+    // Tests give their own chooser instead of the dialogs.
+    void setChooser(FirmwareChooser* chooser);
     Editor& editor() { return *editor_; }
     LinkMonitor& monitor() { return monitor_; }
     bool bigScreen() const { return m_bBigScreen; }
@@ -157,6 +164,9 @@ private:
     std::vector<Recommendation> recommendations_;
     bool missingTableTold_ = false;
     bool rebuildQueued_ = false;
+    DialogChooser dialogs_{this};
+    std::unique_ptr<CFirmwareListDlg> firmwareList_;
+    std::unique_ptr<FirmwareUpdater> updater_;
 };
 
 } // namespace valkoran::app

@@ -9,6 +9,8 @@
 #include "link/QtSerialPort.h"
 #include "settings/Catalogue.h"
 #include "store/Lookups.h"
+#include "firmware/Update.h"
+#include "link/LinkMonitor.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -16,7 +18,10 @@
 
 #include <algorithm>
 #include <functional>
+#include <chrono>
+#include <filesystem>
 #include <iostream>
+#include <thread>
 #include <memory>
 #include <optional>
 #include <string>
@@ -35,7 +40,7 @@ constexpr int kExitUsage = 2;
 const char* const kUsage =
     "usage: valkoran-cli [--port PATH | --demo[=PROFILE]] [--assets DIR] [--internal] [--yes|--no]\n"
     "                    [--choose TEXT] [--quiet] [--trace] COMMAND [ARGS...]\n"
-    "commands: ports | read | send NAME=VALUE... | defaults | motor-turn CODE | monitor [--seconds N] | recommend";
+    "commands: ports | read | send NAME=VALUE... | defaults | motor-turn CODE | monitor [--seconds N] | recommend | firmware [FILE]";
 
 struct Options {
     std::string port;
@@ -171,6 +176,81 @@ int RunMotorTurn(EscSession& esc, const std::vector<std::string>& args, const st
     return exitFor(outcome);
 }
 
+// The firmware list and the ESC type choice answered from the command line.
+class ArgumentChooser final : public FirmwareChooser {
+public:
+    ArgumentChooser(std::string file, std::string type) : file_(std::move(file)), type_(std::move(type)) {}
+
+    bool ChooseFirmware(CFirmwareListDlg& list) override
+    {
+        if (!list.Open()) return false;
+        const std::vector<std::string> entries = list.Entries();
+        if (file_.empty()) {
+            for (const auto& e : entries) std::cout << e << "\n";
+            std::cout << std::flush;
+            list.Cancel();
+            return false;
+        }
+        // FILE is an entry's file name or its displayed text.
+        for (int i = 0; i < static_cast<int>(entries.size()); ++i) {
+            list.Select(i);
+            if (entries[i] == file_ || list.m_strSelected == file_) {
+                offered = true;
+                return list.Ok();
+            }
+        }
+        list.Cancel();
+        return false;
+    }
+
+    void ChooseEscType(CEscType& type) override
+    {
+        type.Open();
+        const auto& entries = type.Entries();
+        for (int i = 0; i < static_cast<int>(entries.size()); ++i)
+            if (entries[i] == type_) type.Select(i);
+        std::cerr << "choice: Select Esc Type -> " << type.m_strChoice << std::endl;
+    }
+
+    bool offered = false;
+
+private:
+    std::string file_, type_;
+};
+
+// The firmware button: the poll decides what is attached (at most 10 s), then the list
+// (without FILE) or the update of the chosen entry.
+int RunFirmware(EscSession& esc, BridgeSource& bridges, Host& host, const std::string& assets, const Options& o)
+{
+    if (o.args.size() > 1) return Usage("firmware takes at most one FILE");
+    SystemClock clock;
+    LinkMonitor monitor(esc, bridges, clock, host);
+    esc.link.StartLinkTimer();
+    for (int tick = 0; tick < 20 && esc.state.m_nUpdateTarget != 0 && esc.state.m_nUpdateTarget != 1; ++tick) {
+        const auto next = std::chrono::steady_clock::now() + std::chrono::milliseconds(kLinkTimerPeriodMs);
+        monitor.PollEscLink();
+        if (esc.state.m_nUpdateTarget == 0 || esc.state.m_nUpdateTarget == 1) break;
+        std::this_thread::sleep_until(next);
+    }
+    if (esc.state.m_nUpdateTarget != 0 && esc.state.m_nUpdateTarget != 1) {
+        std::cerr << "valkoran-cli: no ESC in update mode and no program card found" << std::endl;
+        return kExitFailed;
+    }
+    const std::string file = o.args.empty() ? std::string() : o.args[0];
+    ArgumentChooser chooser(file, o.choose);
+    CDbSQLite db(host);
+    CFirmwareListDlg list(host, std::filesystem::path(assets).parent_path(), esc.InternalMode,
+                          static_cast<uint8_t>(esc.identity.ProductId));
+    FirmwareUpdater updater(esc, host, clock, chooser, list, db, assets);
+    updater.OnFirmwareButton();
+    if (file.empty()) return kExitOk;
+    if (!chooser.offered) {
+        std::cerr << "valkoran-cli: " << file << " is not offered for this device" << std::endl;
+        return kExitUsage;
+    }
+    return updater.succeeded ? kExitOk : kExitFailed;
+}
+
 // The recommendation rows for the attached ESC's firmware generation.
 int RunRecommend(EscSession& esc, Host& host, const std::string& assets, const std::function<int(Outcome)>& exitFor)
 {
@@ -198,8 +278,8 @@ int main(int argc, char** argv)
     Options o;
     if (auto exit = ParseOptions(argc, argv, o)) return *exit;
 
-    const std::vector<std::string> known{"ports", "read", "send", "defaults", "motor-turn", "monitor", "recommend"};
-    const std::vector<std::string> later{"firmware"};
+    const std::vector<std::string> known{"ports", "read", "send", "defaults", "motor-turn", "monitor", "recommend", "firmware"};
+    const std::vector<std::string> later{};
     if (std::find(later.begin(), later.end(), o.command) != later.end())
         return Usage("'" + o.command + "' is not available in this version");
     if (std::find(known.begin(), known.end(), o.command) == known.end())
@@ -259,6 +339,7 @@ int main(int argc, char** argv)
     const auto exitFor = [&](Outcome outcome) { return ExitFor(outcome, o.port, serial); };
     if (o.command == "read") return RunRead(esc, exitFor);
     if (o.command == "monitor") return cli::RunMonitor(esc, *bridges, host, seconds);
+    if (o.command == "firmware") return RunFirmware(esc, *bridges, host, assets.toStdString(), o);
     if (o.command == "recommend") return RunRecommend(esc, host, assets.toStdString(), exitFor);
     if (o.command == "send") return RunSend(esc, o.args, exitFor);
     if (o.command == "defaults") return RunDefaults(esc, exitFor);
