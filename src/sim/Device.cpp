@@ -1,5 +1,7 @@
 #include "sim/Device.h"
 
+#include "sim/Package.h"
+
 #include <algorithm>
 #include <utility>
 
@@ -25,7 +27,21 @@ enum : uint8_t {
     kCustomCells = 0xF5,   // 245
     kProbe2 = 0xF9,        // 249
     kProbe1 = 0xFA,        // 250
+    // Update mode and identity writes.
+    kModelQuery = 0xD6,
+    kEndOfTransfer = 0xDD,
+    kIdentity = 0xF1,
+    kName = 0xF2,
+    kMode = 0xFD,
 };
+
+// Second byte of the mode frame [FD, x, 55, AA].
+constexpr uint8_t kLock = 0x07;
+constexpr uint8_t kUnlock = 0x0E;
+constexpr uint8_t kSuffix1 = 0x55;
+constexpr uint8_t kSuffix2 = 0xAA;
+constexpr size_t kIdentityPayload = 3;  // code, lot 1, lot 2
+constexpr size_t kNamePayload = 8;
 
 constexpr uint8_t kAccepted = 3;
 constexpr uint8_t kRefused = 0;
@@ -39,7 +55,7 @@ bool isQuery(uint8_t cmd)
     case kOptionCounts: case kDefaultCustom: case kConfirm: case kModel:
     case kValues: case kTemperature: case kFirmware: case kCloseRead:
     case kMotorTurnOpen: case kMotorTurns: case kCustomCells: case kProbe2:
-    case kProbe1:
+    case kProbe1: case kIdentity: case kName:
         return true;
     default:
         return false;
@@ -168,27 +184,26 @@ std::vector<Reply> Device::receiveFrames(const uint8_t* data, size_t n)
         return replies;
     for (size_t i = 0; i < n; ++i) {
         m_pending.push_back(data[i]);
-        const size_t need = frameLength();
-        if (need == 0) {  // starts no frame: ignored
-            m_pending.clear();
-            continue;
-        }
-        if (m_pending.size() < need)
-            continue;
-
-        std::vector<uint8_t> frame;
-        frame.swap(m_pending);
-        const size_t index = m_exchanges++;
-        Reply r;
-        r.requestBytes = frame.size();
-        if (m_faults.stopAfter >= 0 && index >= static_cast<size_t>(m_faults.stopAfter)) {
-            m_motorTurnArmed = false;  // a silent ESC takes nothing in
-        } else {
-            r.bytes = answer(frame);
-            applyFaults(r.bytes);
-        }
-        replies.push_back(std::move(r));
+        drain(replies, false);
     }
+    return replies;
+}
+
+std::vector<Reply> Device::lineQuiet()
+{
+    std::vector<Reply> replies;
+    if (m_silent || m_pending.empty())
+        return replies;
+    const bool recordBoundary = m_step == Step::None && bootLoaderRunning()
+        && (m_transfer == Transfer::Head || m_transfer == Transfer::Tail);
+    if (!recordBoundary) {
+        drain(replies, true);
+    } else if (wholeCommand()) {
+        m_commandBurst = true;
+        drain(replies, true);
+        m_commandBurst = false;
+    }
+    resetInput();  // whatever is left was cut short
     return replies;
 }
 
@@ -196,8 +211,8 @@ void Device::setSilent(bool on)
 {
     m_silent = on;
     if (on) {
-        m_pending.clear();
-        m_motorTurnArmed = false;
+        resetInput();
+        m_step = Step::None;  // off the line the ESC forgets a pending second step
     }
 }
 
@@ -206,16 +221,78 @@ void Device::resetInput()
     if (m_pending.empty())
         return;
     m_pending.clear();
-    m_motorTurnArmed = false;
+    m_step = Step::None;
+    if (m_transfer == Transfer::Tail) {  // the record's head must come again
+        m_head.clear();
+        m_transfer = Transfer::Head;
+    }
 }
 
-size_t Device::frameLength() const
+bool Device::inUpdateMode() const
 {
-    if (m_motorTurnArmed)
-        return 3;
+    return m_locked || m_profile.probe == ProbeAnswer::UpdateMode;
+}
+
+void Device::drain(std::vector<Reply>& replies, bool quiet)
+{
+    while (!m_pending.empty()) {
+        const Cut c = cut(quiet);
+        if (c.what == Cut::Wait)
+            return;
+        if (c.what == Cut::Junk) {
+            m_pending.erase(m_pending.begin());
+            continue;
+        }
+        std::vector<uint8_t> frame(m_pending.begin(), m_pending.begin() + static_cast<long>(c.length));
+        m_pending.erase(m_pending.begin(), m_pending.begin() + static_cast<long>(c.length));
+        deliver(std::move(frame), c.kind, replies);
+    }
+}
+
+Device::Cut Device::cut(bool quiet) const
+{
+    if (m_step != Step::None)
+        return cutPayload(quiet);
+    if (!m_commandBurst && bootLoaderRunning()) {
+        if (m_transfer == Transfer::Head)
+            return m_pending.size() == kHeadSize ? Cut{Cut::Frame, kHeadSize, Kind::Head} : Cut{};
+        if (m_transfer == Transfer::Tail) {
+            const bool done = m_pending.size() >= 2 && m_pending.size() == m_pending[1] + size_t{2};
+            return done ? Cut{Cut::Frame, m_pending.size(), Kind::Tail} : Cut{};
+        }
+    }
+    const size_t need = commandLength();
+    if (need == 0)
+        return {Cut::Junk};
+    if (m_pending.size() < need)
+        return {};
+    return {Cut::Frame, need, Kind::Command};
+}
+
+Device::Cut Device::cutPayload(bool quiet) const
+{
+    const size_t n = m_pending.size();
+    if (m_step == Step::MotorTurn)
+        return n >= 3 ? Cut{Cut::Frame, 3, Kind::Payload} : Cut{};
+    const size_t base = m_step == Step::Identity ? kIdentityPayload : kNamePayload;
+    if (n < base)
+        return {};
+    if (n == base)
+        return quiet ? Cut{Cut::Frame, base, Kind::Payload} : Cut{};
+    if (m_pending[base] != kSuffix1)  // the short form; this byte starts the next frame
+        return {Cut::Frame, base, Kind::Payload};
+    return n == base + 2 ? Cut{Cut::Frame, base + 2, Kind::Payload} : Cut{};
+}
+
+size_t Device::commandLength() const
+{
     const uint8_t cmd = m_pending[0];
     if (isQuery(cmd))
         return 1;
+    if (cmd == kModelQuery || cmd == kEndOfTransfer)
+        return inUpdateMode() ? 1 : 0;
+    if (cmd == kMode)
+        return 4;
     const int position = setPosition(cmd);
     if (position < 0)
         return 0;
@@ -229,13 +306,47 @@ size_t Device::frameLength() const
     return 2;
 }
 
+bool Device::wholeCommand() const
+{
+    const size_t n = m_pending.size();
+    auto twoStep = [&](size_t payload) {
+        return n == 1 || n == 1 + payload || (n == 3 + payload && m_pending[1 + payload] == kSuffix1);
+    };
+    switch (m_pending[0]) {
+    case kIdentity:
+        return twoStep(kIdentityPayload);
+    case kName:
+        return twoStep(kNamePayload);
+    case kMotorTurnOpen:
+        return n == 1 || n == 4;
+    default: {
+        const size_t need = commandLength();
+        return need != 0 && need == n;
+    }
+    }
+}
+
+void Device::deliver(std::vector<uint8_t> frame, Kind kind, std::vector<Reply>& replies)
+{
+    const size_t index = m_exchanges++;
+    Reply r;
+    r.requestBytes = frame.size();
+    if (m_faults.stopAfter >= 0 && index >= static_cast<size_t>(m_faults.stopAfter)) {
+        m_step = Step::None;  // a silent ESC takes nothing in
+    } else {
+        switch (kind) {
+        case Kind::Command: r.bytes = answer(frame); break;
+        case Kind::Payload: r.bytes = answerPayload(frame); break;
+        case Kind::Head: r.bytes = answerHead(frame); break;
+        case Kind::Tail: r.bytes = answerTail(frame); break;
+        }
+        applyFaults(r.bytes);
+    }
+    replies.push_back(std::move(r));
+}
+
 std::vector<uint8_t> Device::answer(const std::vector<uint8_t>& frame)
 {
-    if (m_motorTurnArmed) {
-        m_motorTurnArmed = false;
-        return answerMotorTurn(frame);
-    }
-
     const Profile& p = m_profile;
     const uint8_t cmd = frame[0];
     std::vector<uint8_t> out{cmd};
@@ -274,6 +385,13 @@ std::vector<uint8_t> Device::answer(const std::vector<uint8_t>& frame)
         out.push_back(motorTurnReading());
         return out;
     case kChecksumA:
+        if (inUpdateMode()) {
+            const uint16_t sum = m_faults.badChecksum ? static_cast<uint16_t>(~p.checksumA) : p.checksumA;
+            out.push_back(static_cast<uint8_t>(sum >> 8));
+            out.push_back(static_cast<uint8_t>(sum & 0xFF));
+            return out;  // 3 bytes in update mode
+        }
+        [[fallthrough]];
     case kChecksumB: {
         const uint16_t sum = cmd == kChecksumA ? p.checksumA : p.checksumB;
         out.push_back(static_cast<uint8_t>(sum >> 8));
@@ -287,6 +405,8 @@ std::vector<uint8_t> Device::answer(const std::vector<uint8_t>& frame)
         out.push_back(0);
         return out;
     case kCloseRead:
+        if (bootLoaderRunning())
+            closeTransfer();
         out.push_back(0);
         return out;
     case kProbe1:
@@ -294,6 +414,8 @@ std::vector<uint8_t> Device::answer(const std::vector<uint8_t>& frame)
         uint8_t code = static_cast<uint8_t>(p.probe);
         if (p.probe == ProbeAnswer::SwitchProbe && cmd == kProbe2)
             code = static_cast<uint8_t>(ProbeAnswer::Ready);
+        if (bootLoaderRunning())
+            code = static_cast<uint8_t>(ProbeAnswer::UpdateMode);
         out.push_back(code);
         out.push_back(kProbeTag);
         return out;
@@ -302,11 +424,138 @@ std::vector<uint8_t> Device::answer(const std::vector<uint8_t>& frame)
         out.push_back(p.confirmsLink ? kConfirmed : 0);
         return out;
     case kMotorTurnOpen:
-        m_motorTurnArmed = true;
+        m_step = Step::MotorTurn;
         return out;  // the bare echo
+    case kIdentity:
+        m_step = Step::Identity;
+        return out;
+    case kName:
+        m_step = Step::Name;
+        return out;
+    case kModelQuery:
+        if (bootLoaderRunning()) {  // a transfer starts (over)
+            closeTransfer();
+            m_transfer = Transfer::Head;
+        }
+        out.push_back(p.modelCode);
+        return out;
+    case kEndOfTransfer:
+        endOfTransfer();
+        return {};
+    case kMode:
+        return answerMode(frame);
     default:
         return answerSet(frame);
     }
+}
+
+std::vector<uint8_t> Device::answerPayload(const std::vector<uint8_t>& frame)
+{
+    const Step step = m_step;
+    m_step = Step::None;
+    if (step == Step::MotorTurn)
+        return answerMotorTurn(frame);
+
+    const size_t base = step == Step::Identity ? kIdentityPayload : kNamePayload;
+    std::vector<uint8_t> out = frame;
+    if (frame.size() > base && frame[base + 1] != kSuffix2) {
+        out.push_back(kRefused);
+        return out;
+    }
+    Profile& p = m_profile;
+    if (step == Step::Identity) {
+        p.productId = frame[0];
+        p.lotId1 = frame[1];
+        p.lotId2 = frame[2];
+    } else {
+        p.familyName.assign(frame.begin(), frame.begin() + kNamePayload);
+        const size_t dash = p.model.find('-');
+        p.model = p.familyName + (dash == std::string::npos ? std::string() : p.model.substr(dash));
+    }
+    out.push_back(kAccepted);
+    return out;
+}
+
+std::vector<uint8_t> Device::answerMode(const std::vector<uint8_t>& frame)
+{
+    std::vector<uint8_t> out = frame;
+    const bool known = frame[1] == kLock || frame[1] == kUnlock;
+    if (!known || frame[2] != kSuffix1 || frame[3] != kSuffix2) {
+        out.push_back(kRefused);
+        return out;
+    }
+    closeTransfer();
+    m_restarted = false;
+    m_locked = frame[1] == kLock;
+    if (!m_locked && m_profile.probe == ProbeAnswer::UpdateMode)
+        m_profile.probe = ProbeAnswer::Ready;  // out of the boot loader
+    out.push_back(kAccepted);
+    return out;
+}
+
+std::vector<uint8_t> Device::answerHead(const std::vector<uint8_t>& frame)
+{
+    std::vector<uint8_t> out = frame;
+    if (m_faults.refuseHead.hits(m_records)) {
+        out.push_back(kRecordRefused);
+        return out;
+    }
+    m_head = frame;
+    m_transfer = Transfer::Tail;
+    out.push_back(kRecordAccepted);
+    return out;
+}
+
+std::vector<uint8_t> Device::answerTail(const std::vector<uint8_t>& frame)
+{
+    std::vector<uint8_t> out = frame;
+    if (m_faults.refuseTail.hits(m_records)) {
+        m_head.clear();
+        m_transfer = Transfer::Head;
+        out.push_back(kRecordRefused);
+        return out;
+    }
+    m_incoming.insert(m_incoming.end(), m_head.begin(), m_head.end());
+    m_incoming.insert(m_incoming.end(), frame.begin(), frame.end());
+    m_head.clear();
+    ++m_records;
+    const bool last = frame[1] != kFullTail || m_records == kMaxRecords;
+    m_transfer = last ? Transfer::Complete : Transfer::Head;
+    out.push_back(kRecordAccepted);
+    return out;
+}
+
+void Device::endOfTransfer()
+{
+    if (!bootLoaderRunning())
+        return;  // the restarted ESC ignores it
+    if (m_transfer == Transfer::Complete)
+        install();
+    else
+        closeTransfer();  // an abort: the partial image is dropped
+}
+
+void Device::install()
+{
+    m_profile.image = std::move(m_incoming);
+    m_profile.checksumA = imageChecksum(m_profile.image);
+    if (const auto text = firmwareText(m_profile.image))
+        m_profile.firmware = *text;
+    closeTransfer();
+    ++m_installs;
+    m_locked = true;  // update mode lasts until the unlock
+    if (m_faults.noWakeup)
+        return;
+    m_restarted = true;
+    m_profile.probe = ProbeAnswer::AskConfirm;  // starts up asking for the PC link
+}
+
+void Device::closeTransfer()
+{
+    m_transfer = Transfer::None;
+    m_incoming.clear();
+    m_head.clear();
+    m_records = 0;
 }
 
 std::vector<uint8_t> Device::answerSet(const std::vector<uint8_t>& frame)

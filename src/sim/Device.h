@@ -11,21 +11,63 @@
 //                        custom cell whose option count is its full list size
 //                        (the list ending in "Custom") and value == count - 1
 //   motor turn  3 bytes  [code, 0x55, 0xAA]   -- the frame right after 243
+//   mode        4 bytes  [0xFD, 0x07 | 0x0E, 0x55, 0xAA]  lock / unlock
+//   identity    [0xF1] then [code, lot1, lot2] or [code, lot1, lot2, 0x55, 0xAA]
+//   family name [0xF2] then [8 name bytes] or [8 name bytes, 0x55, 0xAA]
 // A byte that starts no known frame is discarded without an answer.
+//
+// Two-step writes (243, 0xF1, 0xF2): the command byte is answered with its
+// echo at once, the next frame is the payload. Whether 0x55 0xAA follow an
+// identity or name payload shows only in the next byte: 0x55 makes it the
+// long form; any other byte, or the line going quiet, closes the short form
+// (the other byte then starts a frame of its own). The answer repeats the
+// payload and adds a status byte, 3 when the write was taken.
 //
 // Resynchronisation: the PC purges its port before every command, so a frame
 // that was cut short must not swallow the start of the next command. The
-// device cannot see the purge; its owner calls resetInput() when the line has
-// been quiet between two bytes of a frame (esc-sim does so after 30 ms of
+// device cannot see the purge; its owner calls lineQuiet() when the line has
+// been quiet between two bytes of a frame (esc-sim does so after 5 ms of
 // silence -- at 19200 baud a frame's bytes follow each other within a
-// millisecond). A pending motor-turn step (after 243) survives a reset with
-// nothing buffered, because the PC purges between the two steps; it is
-// dropped together with a cut-short code frame.
+// millisecond, and the PC pauses at least 20 ms before it writes after a
+// frame whose answer it does not read), or resetInput() to drop whatever is
+// partial. A pending second step survives a reset with nothing buffered,
+// because the PC purges between the two steps; it is dropped together with a
+// cut-short payload.
 //
 // Link states the device moves through on its own: while it waits for the
 // person at the ESC to confirm the PC link (probe answer 214), the neutral
 // command [0] from the PC stands for that confirmation and the ESC becomes
 // ready (213). In update mode [0] changes nothing.
+//
+// Update mode (the boot loader). The ESC is in it while its probe mode is
+// UpdateMode or after the lock [FD 07 55 AA]; it leaves it on the unlock
+// [FD 0E 55 AA]. The commands of the normal set keep working; on top:
+//   DC        [DC, 0]; the start of an update, ends a transfer under way
+//   D6        [D6, model code]; the model query that precedes every
+//             transfer: it starts one over, and from then on image records
+//             may come
+//   head      153 bytes -> the head echoed and 0x11 (another byte: refused)
+//   tail      n + 2 bytes, n its second byte -> echoed and 0x11; n other
+//             than 23, or the 120th record, ends the image
+//   DD        no answer. After the last record: the ESC stores the image and
+//             restarts into it, asking for the PC link (probe answer 214
+//             until the neutral [0], then 213). Before it: an abort, the
+//             partial image is dropped and the boot loader stays.
+//   D0        [D0, hi, lo] -- three bytes here, not four: the checksum of
+//             the firmware held (imageChecksum() of the received image)
+//   F3        the motor-turn exchange as in normal running
+//   FA / F9   the update-mode code 209 while the boot loader runs
+// The mode outlasts the restart: it ends only on the unlock, so a PC that
+// gives up halfway finds the boot loader again and can start over.
+//
+// Image records and commands: a head's first byte may equal any command
+// byte, so while a transfer is open the boot loader takes a burst of bytes
+// (bytes without a quiet line between them) at a record boundary as a head
+// once it is 153 bytes long, and as a command only when the line goes quiet
+// with exactly one whole command frame received (the PC waits for each
+// answer, so a command never shares its burst). Such commands are answered
+// from lineQuiet(). A burst that is neither is dropped; a tail cut short by
+// a quiet line drops its record, whose head must come again.
 #pragma once
 
 #include "sim/Profile.h"
@@ -44,7 +86,24 @@ struct Faults {
     bool neverAck = false;     // set / custom set: status byte 0, value unchanged
     bool ackNoChange = false;  // set / custom set: status 3, but the value is not stored
     uint32_t garbageSeed = 0x5eed;  // the garbage depends only on seed, exchange number and byte index
+
+    // Update mode. A refused record part is answered with its echo and
+    // kRecordRefused instead of kRecordAccepted; the record is not stored.
+    struct RecordFault {
+        bool on = false;
+        int record = -1;  // 0-based record number; -1 for every record
+        bool hits(size_t r) const { return on && (record < 0 || static_cast<size_t>(record) == r); }
+    };
+    RecordFault refuseHead{};
+    RecordFault refuseTail{};
+    bool noWakeup = false;     // after the last record and DD the ESC falls back into its
+                               // boot loader instead of running the image: the probes keep
+                               // getting 209, never 214 or 213
+    bool badChecksum = false;  // D0 in update mode reports the checksum inverted
 };
+
+inline constexpr uint8_t kRecordAccepted = 0x11;
+inline constexpr uint8_t kRecordRefused = 0x00;
 
 // One completed request frame and what the device sent for it (possibly
 // nothing). requestBytes is the frame's length on the wire.
@@ -90,9 +149,22 @@ public:
     // so a caller can pace each answer after its own request.
     std::vector<Reply> receiveFrames(const uint8_t* data, size_t n);
 
-    // Drops a partial frame (see the framing note above).
+    // The line went quiet: completes what only waited for the next byte (a
+    // short identity or name payload, a command at a record boundary) and
+    // answers it; anything else partial is dropped (see the framing note).
+    std::vector<Reply> lineQuiet();
+    // Drops a partial frame without answering anything.
     void resetInput();
     bool hasPartialFrame() const { return !m_pending.empty(); }
+
+    // Update mode (see above).
+    bool inUpdateMode() const;
+    // The boot loader runs (update mode, not yet restarted into an image).
+    bool bootLoaderRunning() const { return inUpdateMode() && !m_restarted; }
+    // Records complete so far in the transfer under way.
+    size_t recordsReceived() const { return m_records; }
+    // Images stored so far.
+    uint64_t installs() const { return m_installs; }
 
     // Frames the device took in, answered or silenced by a fault mode.
     // Bytes that start no known frame are not counted.
@@ -103,12 +175,36 @@ public:
     uint64_t stateChanges() const { return m_stateChanges; }
 
 private:
-    // Number of bytes the frame in m_pending needs; 0 if its first byte
-    // starts no frame.
-    size_t frameLength() const;
+    // What the device waits for after the echo of a two-step command.
+    enum class Step { None, MotorTurn, Identity, Name };
+    // Where an open transfer stands.
+    enum class Transfer { None, Head, Tail, Complete };
+    enum class Kind { Command, Payload, Head, Tail };
+    struct Cut {
+        enum { Wait, Junk, Frame } what = Wait;
+        size_t length = 0;
+        Kind kind = Kind::Command;
+    };
+
+    void drain(std::vector<Reply>& replies, bool quiet);
+    Cut cut(bool quiet) const;
+    Cut cutPayload(bool quiet) const;
+    // Number of bytes the command frame in m_pending needs; 0 if its first
+    // byte starts no frame.
+    size_t commandLength() const;
+    // m_pending is exactly one command frame as the PC writes it in one go.
+    bool wholeCommand() const;
+    void deliver(std::vector<uint8_t> frame, Kind kind, std::vector<Reply>& replies);
     std::vector<uint8_t> answer(const std::vector<uint8_t>& frame);
     std::vector<uint8_t> answerSet(const std::vector<uint8_t>& frame);
     std::vector<uint8_t> answerMotorTurn(const std::vector<uint8_t>& frame);
+    std::vector<uint8_t> answerPayload(const std::vector<uint8_t>& frame);
+    std::vector<uint8_t> answerMode(const std::vector<uint8_t>& frame);
+    std::vector<uint8_t> answerHead(const std::vector<uint8_t>& frame);
+    std::vector<uint8_t> answerTail(const std::vector<uint8_t>& frame);
+    void endOfTransfer();
+    void install();
+    void closeTransfer();
     void applyFaults(std::vector<uint8_t>& out) const;
     uint8_t temperatureReading();
     uint8_t motorTurnReading();
@@ -116,7 +212,16 @@ private:
     Profile m_profile;
     Faults m_faults;
     std::vector<uint8_t> m_pending;
-    bool m_motorTurnArmed = false;
+    Step m_step = Step::None;
+    bool m_commandBurst = false;  // lineQuiet() is taking a burst as a command
+    // Update mode.
+    bool m_locked = false;     // lock received, no unlock since
+    bool m_restarted = false;  // the ESC runs the received image (until the next lock)
+    Transfer m_transfer = Transfer::None;
+    std::vector<uint8_t> m_incoming;  // complete records of the transfer under way
+    std::vector<uint8_t> m_head;      // head of the record whose tail is due
+    size_t m_records = 0;
+    uint64_t m_installs = 0;
     size_t m_exchanges = 0;
     uint64_t m_stateChanges = 0;
     bool m_silent = false;

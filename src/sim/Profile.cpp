@@ -40,6 +40,8 @@ Profile pro()
     p.custom = {20, 6, 6000, 20, 30, 75, 15};
     p.defaultCustom = {10, 4, 5000, 15, 20, 50, 10};
     p.productId = 0x21;
+    p.modelCode = 0xDA;  // Pro
+    p.familyName = "Valkoran";
     p.lotId1 = 0x14;
     p.lotId2 = 0x07;
     p.checksumA = 0x3a7f;
@@ -61,6 +63,9 @@ Profile stock()
     p.custom = {10, 4, 5000, 10, 15, 50, 10};
     p.defaultCustom = p.custom;
     p.productId = 0x11;
+    // A 035A ESC of the second family: only internal mode accepts its code.
+    p.modelCode = 0x1A;
+    p.familyName = "Ampliora";
     p.lotId1 = 0x09;
     p.lotId2 = 0x02;
     p.checksumA = 0x5c12;
@@ -85,6 +90,8 @@ Profile hybrid()
     p.custom = {15, 5, 7000, 160, 75, 85, 20};
     p.defaultCustom = {10, 4, 5000, 150, 60, 50, 10};
     p.productId = 0x36;
+    p.modelCode = 0xD7;  // S hardware (its firmware record says S), takes s- and r- packages
+    p.familyName = "Valkoran";
     p.lotId1 = 0x21;
     p.lotId2 = 0x03;
     p.checksumA = 0x8d41;
@@ -109,6 +116,8 @@ Profile drift()
     p.custom = {25, 4, 4000, 10, 25, 40, 35};
     p.defaultCustom = {10, 4, 4000, 10, 20, 40, 30};
     p.productId = 0x42;
+    p.modelCode = 0xD8;  // R hardware, as its firmware record says
+    p.familyName = "Ampliora";
     p.lotId1 = 0x05;
     p.lotId2 = 0x11;
     p.checksumA = 0x71c3;
@@ -126,6 +135,7 @@ Profile club()
     p.values = block(kValuesEcho, {42, 0, 1, 4, 0, 2, 4, 4, 0, 2, 0, 0, 0, 2, 3});
     p.custom = p.defaultCustom;
     p.productId = 0x23;
+    p.modelCode = 0xD9;  // Stock Club Race: never updated outside internal mode
     p.lotId1 = 0x10;
     p.lotId2 = 0x01;
     p.checksumA = 0x3a11;

@@ -62,9 +62,20 @@ struct Profile {
     std::array<uint16_t, 7> custom{};
     std::array<uint16_t, 7> defaultCustom{};
 
-    uint8_t productId = 0;
+    uint8_t productId = 0;  // identity block (212); F1 rewrites it with the lot ids
     uint8_t lotId1 = 0;
     uint8_t lotId2 = 0;
+    // The boot loader's model code, answered to D6 in update mode: 0xD7 S,
+    // 0xD8 R, 0xD9 Stock Club Race, 0xDA Pro, 0x1A / 0x1B the Ampliora
+    // family. Fixed in the hardware: F1 does not change it.
+    uint8_t modelCode = 0;
+    // Family name as F2 writes it; it is the model text's part before '-'.
+    std::string familyName;
+    // The firmware image the ESC holds. Empty for the factory firmware,
+    // which is not modelled byte by byte; an update stores the image
+    // received. checksumA is always the checksum of the firmware held
+    // (imageChecksum() of the image once there is one).
+    std::vector<uint8_t> image;
     uint16_t checksumA = 0;  // 208
     uint16_t checksumB = 0;  // 209
     uint8_t temperatureC = 25;

@@ -8,6 +8,9 @@
 // With --control, a FIFO takes text commands, one per line, while the
 // simulator runs: they change what the ESC answers, take it off the line, or
 // unplug and re-plug the whole bridge (see usage()).
+//
+// Update mode: the ESC takes a firmware image record by record (see
+// Device.h); its failure modes are options here and control commands.
 
 #include "sim/Device.h"
 
@@ -37,8 +40,11 @@ using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
 // Bytes of one frame arrive together; a quiet line this long in the middle
-// of a frame means the PC gave up on it and purged.
-constexpr auto kFrameGap = 30ms;
+// of a frame means the PC gave up on it and purged, and a frame that only
+// waited to see whether more bytes follow is complete. It must stay well
+// below the shortest pause the PC makes before a frame that follows one it
+// does not read: 20 ms between the last model query and the first record.
+constexpr auto kFrameGap = 5ms;
 constexpr int kIdlePollMs = 200;
 
 volatile std::sig_atomic_t g_stop = 0;
@@ -64,6 +70,8 @@ void usage(FILE* to)
                  "               [--control FIFO] [--paced] [--latency MS]\n"
                  "               [--stop-after N] [--short] [--garbage] [--never-ack]\n"
                  "               [--ack-no-change] [--state-file FILE]\n"
+                 "               [--refuse-head[=K]] [--refuse-tail[=K]] [--no-wakeup]\n"
+                 "               [--bad-checksum]\n"
                  "       esc-sim --list-profiles\n"
                  "\n"
                  "  --probe MODE   answer to the link probes: ready (default), ask (waits\n"
@@ -71,6 +79,11 @@ void usage(FILE* to)
                  "                 update (boot loader), switch (asks for the other probe),\n"
                  "                 led or lcd (a program card instead of an ESC)\n"
                  "  --live         temperature and motor turns change on every query\n"
+                 "  --refuse-head[=K], --refuse-tail[=K]\n"
+                 "                 update mode: refuse that part of record K (0-based), or of\n"
+                 "                 every record without K\n"
+                 "  --no-wakeup    after the image the ESC stays in its boot loader\n"
+                 "  --bad-checksum update mode: D0 reports a wrong checksum\n"
                  "  --control FIFO create FIFO and read commands from it, one per line:\n"
                  "                   probe MODE         as --probe\n"
                  "                   confirm on|off     answer the link confirmation or not\n"
@@ -78,7 +91,11 @@ void usage(FILE* to)
                  "                   unplug | plug      remove / attach the whole bridge\n"
                  "                   temperature N      degrees Celsius, 0..255\n"
                  "                   motor-turn N       half turns, 0..255 (35 = 17.5 turns)\n"
-                 "                   profile NAME       another built-in ESC on the same link\n");
+                 "                   profile NAME       another built-in ESC on the same link\n"
+                 "                   refuse-head on|off|K, refuse-tail on|off|K\n"
+                 "                                      as the options (on: every record)\n"
+                 "                   no-wakeup on|off   as --no-wakeup\n"
+                 "                   bad-checksum on|off as --bad-checksum\n");
 }
 
 std::optional<escsim::ProbeAnswer> probeByWord(std::string_view word)
@@ -108,6 +125,30 @@ std::optional<uint8_t> byteValue(const std::string& text)
     if (v > 255)
         return std::nullopt;
     return static_cast<uint8_t>(v);
+}
+
+// A record number, 0..999.
+std::optional<int> recordNumber(std::string_view word)
+{
+    if (word.empty() || word.size() > 3 || word.find_first_not_of("0123456789") != std::string_view::npos)
+        return std::nullopt;
+    return std::stoi(std::string(word));
+}
+
+// "on" (every record), "off", or a record number.
+std::optional<escsim::Faults::RecordFault> recordFault(std::string_view word)
+{
+    escsim::Faults::RecordFault f;
+    if (word == "off")
+        return f;
+    f.on = true;
+    if (word == "on")
+        return f;
+    const auto record = recordNumber(word);
+    if (!record)
+        return std::nullopt;
+    f.record = *record;
+    return f;
 }
 
 bool parseNumber(const char* text, double& out)
@@ -178,6 +219,23 @@ int parseArgs(int argc, char** argv, Options& o)
             o.faults.neverAck = true;
         } else if (a == "--ack-no-change") {
             o.faults.ackNoChange = true;
+        } else if (const std::string name = a.substr(0, a.find('='));
+                   name == "--refuse-head" || name == "--refuse-tail") {
+            escsim::Faults::RecordFault f;
+            f.on = true;  // every record
+            if (name.size() < a.size()) {
+                const auto record = recordNumber(std::string_view(a).substr(name.size() + 1));
+                if (!record) {
+                    std::fprintf(stderr, "esc-sim: %s=K takes a record number 0..999\n", name.c_str());
+                    return 2;
+                }
+                f.record = *record;
+            }
+            (name == "--refuse-head" ? o.faults.refuseHead : o.faults.refuseTail) = f;
+        } else if (a == "--no-wakeup") {
+            o.faults.noWakeup = true;
+        } else if (a == "--bad-checksum") {
+            o.faults.badChecksum = true;
         } else if (a == "--list-profiles") {
             for (const std::string& n : escsim::profileNames())
                 std::printf("%s\n", n.c_str());
@@ -495,6 +553,9 @@ public:
 
 private:
     void takeInput(Clock::time_point now);
+    void lineQuiet(Clock::time_point now);
+    void send(std::vector<escsim::Reply>& replies, Clock::time_point now);
+    void noteUpdate(uint64_t installsBefore);
     void command(const std::string& line);
     void note(const std::string& what) { std::fprintf(stderr, "esc-sim: %s\n", what.c_str()); }
 
@@ -507,30 +568,57 @@ private:
     uint64_t m_writtenState = 0;
 };
 
+void Simulator::send(std::vector<escsim::Reply>& replies, Clock::time_point now)
+{
+    const auto latency = std::chrono::duration<double, std::milli>(m_opt.latencyMs);
+    for (escsim::Reply& r : replies) {
+        if (r.bytes.empty())
+            continue;
+        if (!m_opt.paced) {
+            writeAll(m_bridge.master(), r.bytes);
+            continue;
+        }
+        const auto wire = std::chrono::duration<double>(escsim::wireSeconds(r.requestBytes, r.bytes.size()));
+        auto due = now + std::chrono::duration_cast<Clock::duration>(wire + latency);
+        if (!m_outbox.empty() && due < m_outbox.back().due)
+            due = m_outbox.back().due;
+        m_outbox.push_back({due, std::move(r.bytes)});
+    }
+}
+
+void Simulator::noteUpdate(uint64_t installsBefore)
+{
+    if (m_device.installs() == installsBefore)
+        return;
+    const escsim::Profile& p = m_device.profile();
+    char text[160];
+    std::snprintf(text, sizeof text, "firmware image stored: %zu bytes, checksum %04x, \"%s\"%s", p.image.size(),
+                  p.checksumA, p.firmware.c_str(), m_device.bootLoaderRunning() ? ", not started" : "");
+    note(text);
+}
+
+// A frame was cut short, or was waiting to see whether more bytes follow.
+void Simulator::lineQuiet(Clock::time_point now)
+{
+    const uint64_t installs = m_device.installs();
+    std::vector<escsim::Reply> replies = m_device.lineQuiet();
+    send(replies, now);
+    noteUpdate(installs);
+}
+
 void Simulator::takeInput(Clock::time_point now)
 {
     uint8_t buf[256];
     const ssize_t n = read(m_bridge.master(), buf, sizeof buf);
     if (n > 0) {
         if (m_device.hasPartialFrame() && now - m_lastByte >= kFrameGap)
-            m_device.resetInput();
+            lineQuiet(now);
         m_lastByte = now;
         const escsim::ProbeAnswer before = m_device.profile().probe;
-        const auto latency = std::chrono::duration<double, std::milli>(m_opt.latencyMs);
-        for (escsim::Reply& r : m_device.receiveFrames(buf, static_cast<size_t>(n))) {
-            if (r.bytes.empty())
-                continue;
-            if (!m_opt.paced) {
-                writeAll(m_bridge.master(), r.bytes);
-                continue;
-            }
-            const auto wire = std::chrono::duration<double>(
-                escsim::wireSeconds(r.requestBytes, r.bytes.size()));
-            auto due = now + std::chrono::duration_cast<Clock::duration>(wire + latency);
-            if (!m_outbox.empty() && due < m_outbox.back().due)
-                due = m_outbox.back().due;
-            m_outbox.push_back({due, std::move(r.bytes)});
-        }
+        const uint64_t installs = m_device.installs();
+        std::vector<escsim::Reply> replies = m_device.receiveFrames(buf, static_cast<size_t>(n));
+        send(replies, now);
+        noteUpdate(installs);
         if (before == escsim::ProbeAnswer::AskConfirm && m_device.profile().probe == escsim::ProbeAnswer::Ready)
             note("link confirmed at the ESC, now ready");
     } else if (n < 0 && errno == EIO) {
@@ -575,7 +663,8 @@ void Simulator::command(const std::string& line)
     }
     if (arg.empty())
         return reject(cmd == "probe" || cmd == "confirm" || cmd == "silent" || cmd == "temperature"
-                              || cmd == "motor-turn" || cmd == "profile"
+                              || cmd == "motor-turn" || cmd == "profile" || cmd == "refuse-head"
+                              || cmd == "refuse-tail" || cmd == "no-wakeup" || cmd == "bad-checksum"
                           ? "needs an argument"
                           : "unknown command");
 
@@ -584,11 +673,20 @@ void Simulator::command(const std::string& line)
         if (!mode)
             return reject("modes are ready, ask, update, switch, led, lcd");
         p.probe = *mode;
-    } else if (cmd == "confirm" || cmd == "silent") {
+    } else if (cmd == "refuse-head" || cmd == "refuse-tail") {
+        const auto f = recordFault(arg);
+        if (!f)
+            return reject("on, off or a record number 0..999");
+        (cmd == "refuse-head" ? m_device.faults().refuseHead : m_device.faults().refuseTail) = *f;
+    } else if (cmd == "confirm" || cmd == "silent" || cmd == "no-wakeup" || cmd == "bad-checksum") {
         const auto on = onOff(arg);
         if (!on)
             return reject("on or off");
-        if (cmd == "confirm") {
+        if (cmd == "no-wakeup") {
+            m_device.faults().noWakeup = *on;
+        } else if (cmd == "bad-checksum") {
+            m_device.faults().badChecksum = *on;
+        } else if (cmd == "confirm") {
             p.confirmsLink = *on;
         } else {
             m_device.setSilent(*on);
@@ -642,7 +740,7 @@ int Simulator::run()
         if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
             takeInput(now);
         } else if (m_device.hasPartialFrame() && now - m_lastByte >= kFrameGap) {
-            m_device.resetInput();
+            lineQuiet(now);
         } else if (pr == 0 && m_outbox.empty() && m_bridge.attached()) {
             // Idle: undo an exclusive lock a PC program may have left behind
             // when it died with the port open (the tty lives on through our

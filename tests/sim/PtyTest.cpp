@@ -1,5 +1,7 @@
 // Smoke test of the esc-sim executable through its pseudo-terminal.
 
+#include "sim/Package.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -282,6 +284,117 @@ TEST(EscSimPty, RefusesToReplaceARegularFile)
     SimProcess sim({"--link", link.string()});
     EXPECT_NE(sim.finish(false, 5s), 0);
     EXPECT_EQ(readFile(link), "keep me");
+}
+
+// Drops stale answers, then writes and reads, as the PC does for every
+// command. (Only input is dropped: on a pseudo-terminal an output flush could
+// still take back bytes of the previous frame that the simulator has not read.)
+Bytes ask(int fd, const Bytes& frame, size_t answerLength)
+{
+    tcflush(fd, TCIFLUSH);
+    return exchange(fd, frame, answerLength);
+}
+
+void writeOnly(int fd, const Bytes& frame)
+{
+    tcflush(fd, TCIFLUSH);
+    ASSERT_EQ(write(fd, frame.data(), frame.size()), static_cast<ssize_t>(frame.size()));
+}
+
+Bytes part(const Bytes& image, size_t from, size_t length)
+{
+    return Bytes(image.begin() + static_cast<long>(from), image.begin() + static_cast<long>(from + length));
+}
+
+// DC, the lock and the model query with its two unread repeats, paced as the
+// PC paces them.
+void enterUpdate(int fd)
+{
+    EXPECT_EQ(ask(fd, {0xDC}, 2).size(), 2u);
+    EXPECT_EQ(ask(fd, {0xFD, 0x07, 0x55, 0xAA}, 5), (Bytes{0xFD, 0x07, 0x55, 0xAA, 3}));
+    EXPECT_EQ(ask(fd, {0xD6}, 2), (Bytes{0xD6, 0xDA}));
+    std::this_thread::sleep_for(100ms);
+    writeOnly(fd, {0xD6});
+    std::this_thread::sleep_for(100ms);
+    writeOnly(fd, {0xD6});
+    std::this_thread::sleep_for(20ms);
+}
+
+TEST(EscSimPty, FirmwareUpdateCompletesAfterAPcThatGaveUpHalfway)
+{
+    TempDir dir;
+    ASSERT_FALSE(dir.path().empty());
+    const fs::path link = dir.path() / "ttyESC";
+    const fs::path control = dir.path() / "control";
+    SimProcess sim({"--link", link.string(), "--control", control.string()});
+    ASSERT_TRUE(sim.waitForOutput(" on " + link.string(), 5s)) << sim.output();
+
+    const Bytes image = escsim::makeImage({"MOD1 V2.40", 3, 12, 77});
+    const Bytes tail1 = part(image, 178 + 153, 25);
+
+    // The first run of the program dies with the tail of record 1 half written.
+    int fd = openLink(link);
+    ASSERT_GE(fd, 0) << std::strerror(errno);
+    enterUpdate(fd);
+    EXPECT_EQ(ask(fd, part(image, 0, 153), 154).back(), 0x11);
+    EXPECT_EQ(ask(fd, part(image, 153, 25), 26).back(), 0x11);
+    EXPECT_EQ(ask(fd, part(image, 178, 153), 154).back(), 0x11);
+    ASSERT_EQ(write(fd, tail1.data(), 10), 10);
+    close(fd);
+    std::this_thread::sleep_for(50ms);  // the program is started again
+
+    // The next run finds the boot loader and updates from the start.
+    fd = openLink(link);
+    ASSERT_GE(fd, 0) << std::strerror(errno);
+    EXPECT_EQ(ask(fd, {0xFA}, 3), (Bytes{0xFA, 209, 'A'}));
+    enterUpdate(fd);
+    for (size_t r = 0; r < 3; ++r) {
+        SCOPED_TRACE("record " + std::to_string(r));
+        const Bytes head = ask(fd, part(image, r * 178, 153), 154);
+        ASSERT_EQ(head.size(), 154u);
+        EXPECT_EQ(head[153], 0x11);
+        const Bytes tail = part(image, r * 178 + 153, image[r * 178 + 154] + 2u);
+        if (r < 2)
+            EXPECT_EQ(ask(fd, tail, 26).back(), 0x11);
+        else
+            writeOnly(fd, tail);  // the PC reads no answer to the last tail
+    }
+    std::this_thread::sleep_for(50ms);
+    writeOnly(fd, {0xDD});
+
+    // The ESC restarts into the image and wants the PC's 00 first.
+    EXPECT_EQ(ask(fd, {0xF9}, 3), (Bytes{0xF9, 0xD6, 0x41}));
+    EXPECT_EQ(ask(fd, {0x00}, 2), (Bytes{0x00, 0x00}));
+    EXPECT_EQ(ask(fd, {0xFA}, 3), (Bytes{0xFA, 0xD5, 0x41}));
+    const uint16_t sum = escsim::imageChecksum(image);
+    EXPECT_EQ(ask(fd, {0xD0}, 3), (Bytes{0xD0, static_cast<uint8_t>(sum >> 8), static_cast<uint8_t>(sum & 0xFF)}));
+    // The short identity form is answered once the line has gone quiet.
+    EXPECT_EQ(ask(fd, {0xF1, 0xDA, 0x14, 0x07}, 5), (Bytes{0xF1, 0xDA, 0x14, 0x07, 3}));
+    EXPECT_EQ(ask(fd, {0xFD, 0x0E, 0x55, 0xAA}, 5), (Bytes{0xFD, 0x0E, 0x55, 0xAA, 3}));
+    close(fd);
+    EXPECT_TRUE(sim.waitForOutput("firmware image stored", 2s)) << sim.output();
+
+    // A head refused through the control FIFO.
+    ASSERT_TRUE(sendControl(control, "refuse-head 0"));
+    ASSERT_TRUE(sim.waitForOutput("esc-sim: refuse-head 0\n", 2s)) << sim.output();
+    fd = openLink(link);
+    ASSERT_GE(fd, 0) << std::strerror(errno);
+    enterUpdate(fd);
+    const Bytes refused = ask(fd, part(image, 0, 153), 154);
+    ASSERT_EQ(refused.size(), 154u);
+    EXPECT_NE(refused[153], 0x11);
+    close(fd);
+
+    EXPECT_EQ(sim.finish(true, 3s), 0);
+}
+
+TEST(EscSimPty, RejectsABadRecordNumber)
+{
+    TempDir dir;
+    ASSERT_FALSE(dir.path().empty());
+    SimProcess sim({"--link", (dir.path() / "ttyESC").string(), "--refuse-tail=x"});
+    EXPECT_EQ(sim.finish(false, 5s), 2);
+    EXPECT_TRUE(sim.waitForOutput("record number", 1s)) << sim.output();
 }
 
 }  // namespace
