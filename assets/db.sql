@@ -79,3 +79,9 @@ INSERT INTO Firmware VALUES ('5c12', 'S', 'Ampliora Stock', 'STO0 V1.04');
 INSERT INTO Firmware VALUES ('8d41', 'S', 'Valkoran Hybrid', 'STO1 V3.02');
 INSERT INTO Firmware VALUES ('71c3', 'R', 'Ampliora Drift', 'DRI2 V1.00');
 INSERT INTO Firmware VALUES ('3a11', 'P', 'Valkoran Club', 'MOD1 V2.00');
+-- the demo firmware packages' builds
+INSERT INTO Firmware VALUES ('3c32', 'P', 'Valkoran Pro', 'p-mod1 V2.30');
+INSERT INTO Firmware VALUES ('9649', 'S', 'Valkoran Stock Hybrid', 's-sto1 V3.10');
+INSERT INTO Firmware VALUES ('c900', 'R', 'Valkoran Drift', 'r-drift V1.20');
+INSERT INTO Firmware VALUES ('3479', 'S', 'Valkoran Stock', 's-sto0 V1.10');
+INSERT INTO Firmware VALUES ('f5bf', 'S', 'Valkoran Stock Club Race', 's-scr0 V2.20');

@@ -42,7 +42,10 @@ bool QtSerialPort::open(const std::string& device, int /*readTimeoutMs*/, bool c
 
 bool QtSerialPort::isOpen() const { return port_->isOpen(); }
 
-bool QtSerialPort::purge() { return port_->isOpen() && port_->clear(QSerialPort::AllDirections); }
+// Every write has already drained before it returned, so only what came in is
+// dropped: flushing the output side of a pseudo-terminal could take back a frame
+// the device has not read yet.
+bool QtSerialPort::purge() { return port_->isOpen() && port_->clear(QSerialPort::Input); }
 
 bool QtSerialPort::write(const uint8_t* data, size_t count, size_t& written)
 {

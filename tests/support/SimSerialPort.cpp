@@ -24,7 +24,9 @@ bool SimSerialPort::write(const uint8_t* data, size_t count, size_t& written)
     if (!open_) return false;
     const bool lost = lostAnswers.count(writes.size()) > 0;
     writes.emplace_back(data, data + count);
-    const auto answer = device_.receive(data, count);
+    auto answer = device_.receive(data, count);
+    // The program writes whole frames and then waits: the line goes quiet after each.
+    for (const auto& reply : device_.lineQuiet()) answer.insert(answer.end(), reply.bytes.begin(), reply.bytes.end());
     if (lost) return written = count, true;
     pending_.insert(pending_.end(), answer.begin(), answer.end());
     written = count;
