@@ -1,0 +1,176 @@
+// The whole ESC update through the core against the simulated ESC, in virtual time.
+#include "firmware/Update.h"
+#include "link/LinkMonitor.h"
+#include "support/RecordingHost.h"
+#include "support/SimSerialPort.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+using namespace valkoran;
+using valkoran::testing::RecordingHost;
+using valkoran::testing::SimSerialPort;
+
+namespace {
+
+// Picks a file by name, or refuses the list.
+class PickFile final : public FirmwareChooser {
+public:
+    explicit PickFile(std::string file) : file_(std::move(file)) {}
+    bool ChooseFirmware(CFirmwareListDlg& list) override
+    {
+        listed = list.Open() ? list.Entries() : std::vector<std::string>{};
+        for (int i = 0; i < static_cast<int>(listed.size()); ++i) {
+            list.Select(i);
+            if (list.m_strSelected == file_) return list.Ok();
+        }
+        list.Cancel();
+        return false;
+    }
+    void ChooseEscType(CEscType& type) override { type.Open(); }
+    std::vector<std::string> listed;
+
+private:
+    std::string file_;
+};
+
+struct Flash {
+    Flash(const char* profile, const std::string& file)
+        : device(*escsim::profileByName(profile)), port(device, clock), esc(port, host), chooser(file),
+          list(host, std::filesystem::path(VALKORAN_ASSETS).parent_path()), db(host),
+          updater(esc, host, clock, chooser, list, db, VALKORAN_ASSETS)
+    {
+        esc.link.m_strComPort = "/dev/sim";
+        device.profile().probe = escsim::ProbeAnswer::UpdateMode;
+        host.answers = {MessageAnswer::Yes};
+    }
+    // The poll sees the boot loader three times and hands over to the update.
+    void PollUntilUpdateMode()
+    {
+        FixedBridgeSource none{{}};
+        LinkMonitor monitor(esc, none, clock, host);
+        for (int i = 0; i < 3; ++i) monitor.PollEscLink();
+        ASSERT_EQ(esc.state.m_nUpdateTarget, 1);
+        ASSERT_FALSE(esc.link.m_bLinkTimerOn);
+    }
+    std::string PackageText(const std::string& file) const
+    {
+        return CFirmwareListDlg::ReadPackage(std::filesystem::path(VALKORAN_ASSETS) / file, const_cast<RecordingHost&>(host)).text;
+    }
+
+    VirtualClock clock;
+    escsim::Device device;
+    SimSerialPort port;
+    RecordingHost host;
+    EscSession esc;
+    PickFile chooser;
+    CFirmwareListDlg list;
+    CDbSQLite db;
+    FirmwareUpdater updater;
+};
+
+} // namespace
+
+TEST(EscUpdate, FlashesTheImageAndRestoresIdentityAndSettings)
+{
+    Flash f("pro", "p-mod1 V2.30.spg");
+    f.PollUntilUpdateMode();
+    f.updater.OnFirmwareButton();
+
+    ASSERT_FALSE(f.host.messages.empty());
+    EXPECT_EQ(f.host.messages.back(), "[Update Firmware] Download Success");
+    EXPECT_TRUE(f.updater.succeeded);
+    EXPECT_EQ(f.device.installs(), 1u);
+    // The ESC holds exactly the package's image.
+    RecordingHost quiet;
+    const EscPackage package = ParseEscPackage(f.PackageText("p-mod1 V2.30.spg"), quiet);
+    ASSERT_TRUE(package.ok);
+    const auto& held = f.device.profile().image;
+    ASSERT_FALSE(held.empty());
+    EXPECT_TRUE(std::equal(held.begin(), held.end(), package.image.begin()));
+    // The next identification reads the new build's checksum.
+    FixedBridgeSource none{{}};
+    LinkMonitor monitor(f.esc, none, f.clock, f.host);
+    monitor.PollEscLink();
+    EXPECT_EQ(f.esc.state.m_nEscShown, 2);
+    EXPECT_EQ(f.esc.identity.ChecksumA, "3c32");
+    EXPECT_EQ(package.m_szExpectedSum.substr(0, 4), "3C32");
+    // Identity and factory settings written, update mode left, the poll running again.
+    EXPECT_EQ(f.device.profile().productId, 0xDA);
+    EXPECT_EQ(f.device.profile().familyName, "Valkoran");
+    EXPECT_FALSE(f.device.inUpdateMode());
+    const auto& values = f.device.profile().values;
+    const auto& defaults = f.device.profile().defaults;
+    EXPECT_TRUE(std::equal(values.begin() + 1, values.end(), defaults.begin() + 1));
+    EXPECT_FALSE(f.esc.m_bUpdating);
+    EXPECT_TRUE(f.esc.link.m_bLinkTimerOn);
+    EXPECT_EQ(f.updater.transfer.progress, 100);
+}
+
+TEST(EscUpdate, RefusalsAndFailuresEndClearly)
+{
+    struct Case {
+        const char* name;
+        const char* profile;
+        const char* file;
+        std::function<void(escsim::Device&)> fault;
+        const char* lastMessage;
+        bool imageStored;
+    } cases[] = {
+        {"a Pro ESC refuses an S package", "pro", "s-sto1 V3.10.spg", [](escsim::Device&) {},
+         "Valkoran Pro only can update Pro firmware", false},
+        {"the ESC refuses a head", "pro", "p-mod1 V2.30.spg",
+         [](escsim::Device& d) { d.faults().refuseHead = {true, 5}; },
+         "[Fail] Download Failure !", false},
+        {"the checksum differs", "pro", "p-mod1 V2.30.spg", [](escsim::Device& d) { d.faults().badChecksum = true; },
+         "[Fail] Check sum Fail! Please reconnect ESC to PC and then upadte same firmware again.", true},
+        {"the ESC never wakes up", "pro", "p-mod1 V2.30.spg", [](escsim::Device& d) { d.faults().noWakeup = true; },
+         "[Fail] The ESC did not start again after the transfer.\nThe new firmware is in the ESC, but the ESC is still in "
+         "update mode.\nReconnect the ESC to the PC and run the same update again.",
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Flash f(c.profile, c.file);
+        c.fault(f.device);
+        f.PollUntilUpdateMode();
+        const int64_t start = f.clock.nowMs();
+        f.updater.OnFirmwareButton();
+        ASSERT_FALSE(f.host.messages.empty());
+        EXPECT_EQ(f.host.messages.back(), c.lastMessage);
+        EXPECT_FALSE(f.updater.succeeded);
+        EXPECT_EQ(f.device.installs() > 0, c.imageStored);
+        EXPECT_FALSE(f.esc.m_bUpdating);
+        EXPECT_TRUE(f.esc.link.m_bLinkTimerOn);
+        EXPECT_LT(f.clock.nowMs() - start, 5 * 60 * 1000) << "ends within a bounded time";
+        EXPECT_EQ(std::count(f.host.messages.begin(), f.host.messages.end(), "[Update Firmware] Download Success"), 0);
+    }
+}
+
+// A refused package writes no record and leaves the ESC out of its lock.
+TEST(EscUpdate, ARefusedPackageSendsNoRecordAndUnlocks)
+{
+    Flash f("pro", "s-sto1 V3.10.spg");
+    f.PollUntilUpdateMode();
+    f.updater.OnFirmwareButton();
+    EXPECT_EQ(f.device.recordsReceived(), 0u);
+    const auto& w = f.port.writes;
+    ASSERT_FALSE(w.empty());
+    EXPECT_EQ(w.back(), (std::vector<uint8_t>{0xFD, 0x0E, 0x55, 0xAA}));
+}
+
+TEST(EscUpdate, CancelOrNoLeavesThePollRunning)
+{
+    for (const bool cancel : {true, false}) {
+        Flash f("pro", cancel ? "no such file" : "p-mod1 V2.30.spg");
+        f.host.answers = {MessageAnswer::No};
+        f.PollUntilUpdateMode();
+        f.updater.OnFirmwareButton();
+        EXPECT_FALSE(f.esc.m_bUpdating);
+        EXPECT_TRUE(f.esc.link.m_bLinkTimerOn);
+        EXPECT_EQ(f.device.recordsReceived(), 0u);
+        EXPECT_FALSE(f.chooser.listed.empty());
+    }
+}
