@@ -233,3 +233,35 @@ TEST_F(CliAgainstSim, RecommendListsTheGenerationInWindOrder)
     EXPECT_EQ(rows.first().toObject()["motor_turn"].toInt(), 7);
     EXPECT_EQ(rows.last().toObject()["motor_turn"].toInt(), 51);
 }
+
+TEST_F(CliAgainstSim, FirmwareFlashesAnEscInUpdateMode)
+{
+    Start({"--probe", "update"});
+    const CliRun r = Cli({"--yes", "firmware", "p-mod1 V2.30.spg"});
+    EXPECT_EQ(r.exit, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.err.endsWith("message: [Update Firmware] Download Success\n")) << r.err.toStdString();
+    QString said;
+    for (int i = 0; i < 20 && !said.contains("firmware image stored"); ++i) {
+        sim_.waitForReadyRead(50);
+        said += QString::fromUtf8(sim_.readAllStandardError());
+    }
+    EXPECT_TRUE(said.contains("firmware image stored")) << said.toStdString();
+}
+
+TEST_F(CliAgainstSim, FirmwareRefusesAnotherModelsPackage)
+{
+    Start({"--probe", "update"});
+    const CliRun r = Cli({"--yes", "firmware", "s-sto1 V3.10.spg"});
+    EXPECT_EQ(r.exit, 1);
+    EXPECT_TRUE(r.err.contains("message: Valkoran Pro only can update Pro firmware")) << r.err.toStdString();
+    EXPECT_FALSE(QString::fromUtf8(sim_.readAllStandardError()).contains("firmware image stored"));
+}
+
+TEST_F(CliAgainstSim, FirmwareWithoutFileListsTheOffer)
+{
+    Start();
+    const CliRun r = Cli({"firmware"});
+    EXPECT_EQ(r.exit, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains("Modify1 V2.30 - for Valkoran Pro\n")) << r.out.toStdString();
+    EXPECT_FALSE(r.out.contains("for Valkoran S")) << "a Pro ESC is offered Pro packages only";
+}
