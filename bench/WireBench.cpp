@@ -9,6 +9,7 @@
 #include "link/QtSerialPort.h"
 #include "settings/Catalogue.h"
 #include "sim/Device.h"
+#include "CountingPort.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -25,35 +26,6 @@
 using namespace valkoran;
 
 namespace {
-
-// A serial port that also feeds every frame to a shadow copy of the simulated
-// ESC, so the bench knows how many bytes the device sent back (including any
-// the program did not read) and how many frames it answered.
-class CountingPort final : public SerialPort {
-public:
-    CountingPort(SerialPort& real, escsim::Device& shadow) : real_(real), shadow_(shadow) {}
-    bool open(const std::string& d, int t, bool c) override { return real_.open(d, t, c); }
-    bool isOpen() const override { return real_.isOpen(); }
-    bool purge() override { shadow_.resetInput(); return real_.purge(); }
-    bool write(const uint8_t* data, size_t count, size_t& written) override
-    {
-        bytesOut += count;
-        for (const auto& r : shadow_.receiveFrames(data, count)) {
-            if (r.bytes.empty()) continue;
-            bytesIn += r.bytes.size();
-            ++answers;
-        }
-        return real_.write(data, count, written);
-    }
-    bool read(uint8_t* b, size_t n, size_t& got, int unit) override { return real_.read(b, n, got, unit); }
-    void close() override { real_.close(); }
-
-    size_t bytesOut = 0, bytesIn = 0, answers = 0;
-
-private:
-    SerialPort& real_;
-    escsim::Device& shadow_;
-};
 
 class QuietHost final : public Host {
 public:
@@ -101,7 +73,7 @@ int main(int argc, char** argv)
 
     escsim::Device shadow(*escsim::profileByName("pro"));
     QtSerialPort serial;
-    CountingPort port(serial, shadow);
+    bench::CountingPort port(serial, shadow);
     QuietHost host;
     EscSession esc(port, host);
     esc.link.m_strComPort = link.toStdString();
