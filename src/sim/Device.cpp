@@ -33,6 +33,12 @@ enum : uint8_t {
     kIdentity = 0xF1,
     kName = 0xF2,
     kMode = 0xFD,
+    // Program card.
+    kCardReady = 0xFB,
+    kCardStart = 0xDF,
+    kCardStep = 0xCF,
+    kCardGroupEnd = 0xFD,
+    kCardFinish = 0x0E,
 };
 
 // Second byte of the mode frame [FD, x, 55, AA].
@@ -157,6 +163,15 @@ int customListSize(int position)
     }
 }
 
+size_t cardGroupLines(ProbeAnswer probe)
+{
+    switch (probe) {
+    case ProbeAnswer::LedCard: return 4;
+    case ProbeAnswer::LcdCard: return 8;
+    default: return 0;
+    }
+}
+
 double wireSeconds(size_t bytesIn, size_t bytesOut, int baud)
 {
     return static_cast<double>(bytesIn + bytesOut) * 10.0 / baud;
@@ -182,6 +197,10 @@ std::vector<Reply> Device::receiveFrames(const uint8_t* data, size_t n)
     std::vector<Reply> replies;
     if (m_silent)
         return replies;
+    if (!isCard()) {  // the card was taken away: it starts afresh next time
+        m_card.state = CardState::Idle;
+        m_card.dataDue = 0;
+    }
     for (size_t i = 0; i < n; ++i) {
         m_pending.push_back(data[i]);
         drain(replies, false);
@@ -213,6 +232,7 @@ void Device::setSilent(bool on)
     if (on) {
         resetInput();
         m_step = Step::None;  // off the line the ESC forgets a pending second step
+        m_card.dataDue = 0;   // and the card the data of a step
     }
 }
 
@@ -226,6 +246,11 @@ void Device::resetInput()
         m_head.clear();
         m_transfer = Transfer::Head;
     }
+}
+
+bool Device::isCard() const
+{
+    return cardGroupLines(m_profile.probe) > 0;
 }
 
 bool Device::inUpdateMode() const
@@ -251,6 +276,8 @@ void Device::drain(std::vector<Reply>& replies, bool quiet)
 
 Device::Cut Device::cut(bool quiet) const
 {
+    if (isCard())
+        return cutCard();
     if (m_step != Step::None)
         return cutPayload(quiet);
     if (!m_commandBurst && bootLoaderRunning()) {
@@ -267,6 +294,19 @@ Device::Cut Device::cut(bool quiet) const
     if (m_pending.size() < need)
         return {};
     return {Cut::Frame, need, Kind::Command};
+}
+
+Device::Cut Device::cutCard() const
+{
+    if (m_card.dataDue > 0)
+        return {Cut::Frame, 1, Kind::Card};
+    switch (m_pending[0]) {
+    case kProbe1: case kProbe2: case kCardReady: case kCardStart:
+    case kCardStep: case kCardGroupEnd: case kCardFinish:
+        return {Cut::Frame, 1, Kind::Card};
+    default:
+        return {Cut::Junk};
+    }
 }
 
 Device::Cut Device::cutPayload(bool quiet) const
@@ -339,6 +379,7 @@ void Device::deliver(std::vector<uint8_t> frame, Kind kind, std::vector<Reply>& 
         case Kind::Payload: r.bytes = answerPayload(frame); break;
         case Kind::Head: r.bytes = answerHead(frame); break;
         case Kind::Tail: r.bytes = answerTail(frame); break;
+        case Kind::Card: r.bytes = answerCard(frame[0]); break;
         }
         applyFaults(r.bytes);
     }
@@ -447,6 +488,81 @@ std::vector<uint8_t> Device::answer(const std::vector<uint8_t>& frame)
     default:
         return answerSet(frame);
     }
+}
+
+std::vector<uint8_t> Device::answerCard(uint8_t byte)
+{
+    if (m_card.dataDue > 0)
+        return answerCardData(byte);
+    const bool transfer = m_card.state == CardState::Transfer;
+    switch (byte) {
+    case kProbe1:
+        if (m_card.state == CardState::Ready)  // the ESC check
+            return {byte, m_profile.escBehindCard ? kCardEscBehind : kCardAck};
+        [[fallthrough]];
+    case kProbe2:
+        if (transfer)
+            m_card.state = CardState::Idle;
+        return {byte, static_cast<uint8_t>(m_profile.probe), kProbeTag};
+    case kCardReady:
+        if (m_faults.cardSilent)
+            return {};
+        m_card.state = CardState::Ready;
+        return {byte, kCardAck};
+    case kCardStart:
+        if (m_card.state == CardState::Idle || m_faults.cardIgnoreStart)
+            return {};
+        m_card = CardSession{};
+        m_card.state = CardState::Transfer;
+        return {byte, kCardAck};
+    case kCardStep:
+        if (!transfer)
+            return {};
+        m_card.dataDue = 2;
+        return {byte, kCardAck};
+    case kCardGroupEnd:
+        return transfer ? answerGroupEnd() : std::vector<uint8_t>{};
+    case kCardFinish:
+        return transfer ? answerFinish() : std::vector<uint8_t>{};
+    default:
+        return {};
+    }
+}
+
+std::vector<uint8_t> Device::answerCardData(uint8_t byte)
+{
+    m_card.received.push_back(byte);
+    if (m_card.dataDue == 2) {
+        m_card.dataDue = 1;
+        m_card.first = byte;
+        return {byte};
+    }
+    m_card.dataDue = 0;
+    m_card.sinceGroupEnd += 2;
+    const size_t pair = m_card.received.size() / 2 - 1;
+    return {byte, kCardAck, static_cast<uint8_t>(pair >> 8), static_cast<uint8_t>(pair & 0xFF), m_card.first, byte};
+}
+
+std::vector<uint8_t> Device::answerGroupEnd()
+{
+    ++m_card.groupEnds;
+    const size_t group = cardGroupLines(m_profile.probe) * kCardLineBytes;
+    const bool partial = m_card.sinceGroupEnd > 0 && m_card.sinceGroupEnd < group;
+    m_card.sinceGroupEnd = 0;
+    if (partial && m_faults.cardRefuseLastGroup)
+        return {kCardGroupEnd, kCardRefused};
+    return {kCardGroupEnd, kCardAck};
+}
+
+std::vector<uint8_t> Device::answerFinish()
+{
+    m_card.finished = true;
+    if (m_faults.cardRefuseFinish)
+        return {kCardFinish, kCardRefused};
+    m_profile.cardFirmware = m_card.received;
+    ++m_cardInstalls;
+    m_card.state = CardState::Idle;  // the card restarts
+    return {kCardFinish, kCardAck};
 }
 
 std::vector<uint8_t> Device::answerPayload(const std::vector<uint8_t>& frame)

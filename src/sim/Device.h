@@ -68,6 +68,29 @@
 // answer, so a command never shares its burst). Such commands are answered
 // from lineQuiet(). A burst that is neither is dropped; a tail cut short by
 // a quiet line drops its record, whose head must come again.
+//
+// Program card. With the probe mode LedCard or LcdCard a program card sits
+// on the line instead of an ESC. It knows only its own one-byte commands;
+// every other byte is dropped unanswered. Answers are [cmd, 09] unless noted.
+//   FA / F9   the probe answer [cmd, 9 or 7, 'A'] -- except FA right after
+//             the ready handshake: the ESC check, [FA, 09], or [FA, D6] when
+//             an ESC is plugged in behind the card (Profile::escBehindCard).
+//             A probe during a transfer ends it.
+//   FB        ready handshake; starts over whatever was under way
+//   DF        after FB: a transfer starts; what an earlier one received is
+//             dropped
+//   CF        a step: the next two bytes are data, whatever their value
+//             (FB, FD, 0E, CF included). The first is answered with its
+//             echo, the second with 6 bytes [second, 09, pair number high,
+//             low, first, second]; pairs are numbered from 0.
+//   FD        group end: the PC sends it after every 4 lines (64 bytes) to
+//             an LED card, every 8 lines (128 bytes) to an LCD card, and
+//             once more after a last, partial group
+//   0E        finish: the card stores the bytes received and restarts
+//             (back to the probe answers)
+// Outside a transfer CF, FD and 0E are taken in without an answer, and so is
+// DF before FB. The card's state does not depend on the line going quiet:
+// it waits for its data bytes however long the PC pauses.
 #pragma once
 
 #include "sim/Profile.h"
@@ -100,7 +123,22 @@ struct Faults {
                                // boot loader instead of running the image: the probes keep
                                // getting 209, never 214 or 213
     bool badChecksum = false;  // D0 in update mode reports the checksum inverted
+
+    // Program card update.
+    bool cardSilent = false;           // the card never answers FB (the probes it still answers)
+    bool cardIgnoreStart = false;      // the card never answers DF
+    bool cardRefuseLastGroup = false;  // FD after a partial group: [FD, 00]
+    bool cardRefuseFinish = false;     // 0E: [0E, 00], nothing stored, the transfer stays open
 };
+
+inline constexpr uint8_t kCardAck = 0x09;
+inline constexpr uint8_t kCardRefused = 0x00;
+inline constexpr uint8_t kCardEscBehind = 0xD6;
+inline constexpr size_t kCardLineBytes = 16;  // one package line: 32 hex digits
+
+// Lines between two group ends: 4 for an LED card, 8 for an LCD card, 0 for
+// a probe mode that is no card.
+size_t cardGroupLines(ProbeAnswer probe);
 
 inline constexpr uint8_t kRecordAccepted = 0x11;
 inline constexpr uint8_t kRecordRefused = 0x00;
@@ -166,6 +204,17 @@ public:
     // Images stored so far.
     uint64_t installs() const { return m_installs; }
 
+    // Program card (see above).
+    bool isCard() const;
+    // Data bytes of the current transfer, or of the last one, in order.
+    const std::vector<uint8_t>& cardReceived() const { return m_card.received; }
+    // FD commands taken in during that transfer.
+    size_t cardGroupEnds() const { return m_card.groupEnds; }
+    // 0E came during that transfer (taken or refused).
+    bool cardFinished() const { return m_card.finished; }
+    // Firmware stores so far; the last one is Profile::cardFirmware.
+    uint64_t cardInstalls() const { return m_cardInstalls; }
+
     // Frames the device took in, answered or silenced by a fault mode.
     // Bytes that start no known frame are not counted.
     size_t exchanges() const { return m_exchanges; }
@@ -179,7 +228,7 @@ private:
     enum class Step { None, MotorTurn, Identity, Name };
     // Where an open transfer stands.
     enum class Transfer { None, Head, Tail, Complete };
-    enum class Kind { Command, Payload, Head, Tail };
+    enum class Kind { Command, Payload, Head, Tail, Card };
     struct Cut {
         enum { Wait, Junk, Frame } what = Wait;
         size_t length = 0;
@@ -205,7 +254,12 @@ private:
     void endOfTransfer();
     void install();
     void closeTransfer();
-    void applyFaults(std::vector<uint8_t>& out) const;
+    Cut cutCard() const;
+    std::vector<uint8_t> answerCard(uint8_t byte);
+    std::vector<uint8_t> answerCardData(uint8_t byte);
+    std::vector<uint8_t> answerGroupEnd();
+    std::vector<uint8_t> answerFinish();
+        void applyFaults(std::vector<uint8_t>& out) const;
     uint8_t temperatureReading();
     uint8_t motorTurnReading();
 
@@ -222,6 +276,19 @@ private:
     std::vector<uint8_t> m_head;      // head of the record whose tail is due
     size_t m_records = 0;
     uint64_t m_installs = 0;
+    // Program card.
+    enum class CardState { Idle, Ready, Transfer };
+    struct CardSession {
+        CardState state = CardState::Idle;
+        int dataDue = 0;  // data bytes still due for the step under way (2, 1 or 0)
+        uint8_t first = 0;
+        std::vector<uint8_t> received;
+        size_t sinceGroupEnd = 0;  // bytes received since the last FD
+        size_t groupEnds = 0;
+        bool finished = false;
+    };
+    CardSession m_card;
+    uint64_t m_cardInstalls = 0;
     size_t m_exchanges = 0;
     uint64_t m_stateChanges = 0;
     bool m_silent = false;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <stdexcept>
 
 namespace escsim {
@@ -205,6 +206,77 @@ std::vector<DemoPackage> demoPackages()
     }
     out.push_back({"p-data.spg", containerText(pieces), checksums, kPieceRecords,
                    "pro in internal mode (the pieces carry no model tag)"});
+    return out;
+}
+
+std::string cardPackageText(const std::vector<uint8_t>& bytes)
+{
+    constexpr size_t kLineBytes = kCardLineDigits / 2;
+    if (bytes.size() % kLineBytes != 0)
+        throw std::invalid_argument("card firmware is a whole number of 16-byte lines");
+    std::string text;
+    text.reserve(bytes.size() / kLineBytes * kCardLineLength);
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        putHex(text, bytes[i]);
+        if ((i + 1) % kLineBytes == 0)
+            text += "\r\n";
+    }
+    return text;
+}
+
+std::vector<uint8_t> cardPackageBytes(std::string_view text)
+{
+    auto digit = [](char c) -> uint8_t {
+        if (c >= '0' && c <= '9') return static_cast<uint8_t>(c - '0');
+        if (c >= 'A' && c <= 'F') return static_cast<uint8_t>(c - 'A' + 10);
+        if (c >= 'a' && c <= 'f') return static_cast<uint8_t>(c - 'a' + 10);
+        return 0;
+    };
+    std::vector<uint8_t> bytes;
+    for (size_t line = 0; line + kCardLineDigits <= text.size(); line += kCardLineLength) {
+        for (size_t k = 0; k < kCardLineDigits; k += 2)
+            bytes.push_back(static_cast<uint8_t>(digit(text[line + k]) << 4 | digit(text[line + k + 1])));
+    }
+    return bytes;
+}
+
+std::vector<uint8_t> makeCardImage(const CardImageRecipe& recipe)
+{
+    constexpr size_t kLineBytes = kCardLineDigits / 2;
+    if (recipe.lines < 2)
+        throw std::invalid_argument("card firmware has at least two lines");
+    std::string banner = recipe.card + " card " + recipe.version;
+    if (banner.size() > kLineBytes)
+        throw std::invalid_argument("the card type and version fill more than a line");
+    banner.resize(kLineBytes, ' ');
+
+    std::vector<uint8_t> bytes(banner.begin(), banner.end());
+    // Data that looks like the card's commands and answers.
+    const uint8_t commandLike[kLineBytes] = {0xCF, 0xFB, 0xFD, 0x0E, 0xDF, 0xFA, 0xF9, 0xCF,
+                                             0x0E, 0xFD, 0xFB, 0x09, 0xD6, 0x00, 0xFF, 0xCF};
+    bytes.insert(bytes.end(), std::begin(commandLike), std::end(commandLike));
+    Random random(recipe.seed);
+    while (bytes.size() < static_cast<size_t>(recipe.lines) * kLineBytes)
+        bytes.push_back(random.byte());
+    return bytes;
+}
+
+std::vector<DemoCardPackage> demoCardPackages()
+{
+    const CardImageRecipe recipes[] = {
+        {"LED", "V1.6", 22, 0x1ed016},
+        {"LCD", "V2.8", 42, 0x1cd028},
+        {"LED", "V1.1", 8, 0x1ed011},
+    };
+    std::vector<DemoCardPackage> out;
+    for (const CardImageRecipe& r : recipes) {
+        DemoCardPackage p;
+        p.fileName = r.card + " " + r.version + ".pgd";
+        p.card = r.card;
+        p.text = cardPackageText(makeCardImage(r));
+        p.bytes = cardPackageBytes(p.text);
+        out.push_back(std::move(p));
+    }
     return out;
 }
 

@@ -88,4 +88,43 @@ struct DemoPackage {
 };
 std::vector<DemoPackage> demoPackages();
 
+// Program card packages (.pgd): text lines of 32 hex digits (16 bytes,
+// uppercase), each followed by "\r\n". The name holds the card type ("LED"
+// or "LCD") and the version from the first "V" up to ".pgd".
+inline constexpr size_t kCardLineDigits = 32;
+inline constexpr size_t kCardLineLength = kCardLineDigits + 2;
+
+// The text for card firmware bytes. Throws std::invalid_argument unless the
+// byte count is a whole number of lines (16 bytes each).
+std::string cardPackageText(const std::vector<uint8_t>& bytes);
+
+// The bytes the PC sends for a card package text, in order: every character
+// read as one hex digit (either case; a character that is none gives 0),
+// lines taken by position -- 32 digits paired high digit first, then two
+// line-end characters skipped whatever they are. A last line shorter than
+// 32 characters is not sent.
+std::vector<uint8_t> cardPackageBytes(std::string_view text);
+
+// Card firmware of our own: the first line is a readable banner (card type
+// and version, blank padded), the second holds the card's command bytes as
+// data, the rest is pseudo-random from `seed`. At least two lines.
+struct CardImageRecipe {
+    std::string card;     // "LED" or "LCD"
+    std::string version;  // "V1.6"
+    int lines = 2;
+    uint64_t seed = 1;
+};
+std::vector<uint8_t> makeCardImage(const CardImageRecipe& recipe);
+
+// The demo card packages: "LED V1.6.pgd" (22 lines), "LCD V2.8.pgd" (42
+// lines) -- both end with a partial group -- and the short "LED V1.1.pgd"
+// (8 lines, 272 characters: two whole LED groups, under 400 characters).
+struct DemoCardPackage {
+    std::string fileName;
+    std::string card;  // "LED" or "LCD"
+    std::string text;
+    std::vector<uint8_t> bytes;  // what the PC sends: cardPackageBytes(text)
+};
+std::vector<DemoCardPackage> demoCardPackages();
+
 }  // namespace escsim

@@ -84,6 +84,12 @@ struct Profile {
     ProbeAnswer probe = ProbeAnswer::Ready;
     bool confirmsLink = true;  // answers 38 to the link confirmation 213 (else 0)
     uint8_t customTag = 1;     // byte 1 of the 245 answer; 0 tells the PC the cells are unset
+
+    // Program card (probe LedCard or LcdCard): an ESC plugged in behind the
+    // card answers the card's ESC check with D6, and the firmware the card
+    // holds (empty until an update stored one).
+    bool escBehindCard = false;
+    std::vector<uint8_t> cardFirmware;
 };
 
 // Names of the built-in profiles; the first one is the default ("pro").

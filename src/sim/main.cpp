@@ -11,6 +11,10 @@
 //
 // Update mode: the ESC takes a firmware image record by record (see
 // Device.h); its failure modes are options here and control commands.
+//
+// Program card (--probe led|lcd): the card takes its firmware pair by pair
+// (see Device.h); an ESC behind the card and the card's failure modes are
+// options and control commands as well.
 
 #include "sim/Device.h"
 
@@ -58,6 +62,7 @@ struct Options {
     std::string control;
     bool paced = false;
     bool live = false;
+    bool escBehindCard = false;
     double latencyMs = 0;
     escsim::ProbeAnswer probe = escsim::ProbeAnswer::Ready;
     escsim::Faults faults;
@@ -71,7 +76,9 @@ void usage(FILE* to)
                  "               [--stop-after N] [--short] [--garbage] [--never-ack]\n"
                  "               [--ack-no-change] [--state-file FILE]\n"
                  "               [--refuse-head[=K]] [--refuse-tail[=K]] [--no-wakeup]\n"
-                 "               [--bad-checksum]\n"
+                 "               [--bad-checksum] [--esc-behind-card] [--card-silent]\n"
+                 "               [--card-ignore-start] [--card-refuse-last-group]\n"
+                 "               [--card-refuse-finish]\n"
                  "       esc-sim --list-profiles\n"
                  "\n"
                  "  --probe MODE   answer to the link probes: ready (default), ask (waits\n"
@@ -84,6 +91,12 @@ void usage(FILE* to)
                  "                 every record without K\n"
                  "  --no-wakeup    after the image the ESC stays in its boot loader\n"
                  "  --bad-checksum update mode: D0 reports a wrong checksum\n"
+                 "  --esc-behind-card      program card: an ESC is plugged in behind the card\n"
+                 "                         (its ESC check answers D6)\n"
+                 "  --card-silent          program card: never answers the ready handshake FB\n"
+                 "  --card-ignore-start    program card: never answers DF\n"
+                 "  --card-refuse-last-group  program card: refuses the FD after a partial group\n"
+                 "  --card-refuse-finish   program card: refuses 0E and stores nothing\n"
                  "  --control FIFO create FIFO and read commands from it, one per line:\n"
                  "                   probe MODE         as --probe\n"
                  "                   confirm on|off     answer the link confirmation or not\n"
@@ -95,7 +108,10 @@ void usage(FILE* to)
                  "                   refuse-head on|off|K, refuse-tail on|off|K\n"
                  "                                      as the options (on: every record)\n"
                  "                   no-wakeup on|off   as --no-wakeup\n"
-                 "                   bad-checksum on|off as --bad-checksum\n");
+                 "                   bad-checksum on|off as --bad-checksum\n"
+                 "                   esc-behind-card, card-silent, card-ignore-start,\n"
+                 "                   card-refuse-last-group, card-refuse-finish on|off\n"
+                 "                                      as the options\n");
 }
 
 std::optional<escsim::ProbeAnswer> probeByWord(std::string_view word)
@@ -149,6 +165,16 @@ std::optional<escsim::Faults::RecordFault> recordFault(std::string_view word)
         return std::nullopt;
     f.record = *record;
     return f;
+}
+
+// The card's failure mode a word names ("card-silent"), or null.
+bool* cardFault(escsim::Faults& f, std::string_view word)
+{
+    if (word == "card-silent") return &f.cardSilent;
+    if (word == "card-ignore-start") return &f.cardIgnoreStart;
+    if (word == "card-refuse-last-group") return &f.cardRefuseLastGroup;
+    if (word == "card-refuse-finish") return &f.cardRefuseFinish;
+    return nullptr;
 }
 
 bool parseNumber(const char* text, double& out)
@@ -236,6 +262,10 @@ int parseArgs(int argc, char** argv, Options& o)
             o.faults.noWakeup = true;
         } else if (a == "--bad-checksum") {
             o.faults.badChecksum = true;
+        } else if (a == "--esc-behind-card") {
+            o.escBehindCard = true;
+        } else if (bool* card = a.rfind("--", 0) == 0 ? cardFault(o.faults, std::string_view(a).substr(2)) : nullptr) {
+            *card = true;
         } else if (a == "--list-profiles") {
             for (const std::string& n : escsim::profileNames())
                 std::printf("%s\n", n.c_str());
@@ -555,7 +585,7 @@ private:
     void takeInput(Clock::time_point now);
     void lineQuiet(Clock::time_point now);
     void send(std::vector<escsim::Reply>& replies, Clock::time_point now);
-    void noteUpdate(uint64_t installsBefore);
+    void noteUpdate(uint64_t installsBefore, uint64_t cardInstallsBefore);
     void command(const std::string& line);
     void note(const std::string& what) { std::fprintf(stderr, "esc-sim: %s\n", what.c_str()); }
 
@@ -586,8 +616,10 @@ void Simulator::send(std::vector<escsim::Reply>& replies, Clock::time_point now)
     }
 }
 
-void Simulator::noteUpdate(uint64_t installsBefore)
+void Simulator::noteUpdate(uint64_t installsBefore, uint64_t cardInstallsBefore)
 {
+    if (m_device.cardInstalls() != cardInstallsBefore)
+        note("card firmware stored (" + std::to_string(m_device.profile().cardFirmware.size()) + " bytes)");
     if (m_device.installs() == installsBefore)
         return;
     const escsim::Profile& p = m_device.profile();
@@ -601,9 +633,10 @@ void Simulator::noteUpdate(uint64_t installsBefore)
 void Simulator::lineQuiet(Clock::time_point now)
 {
     const uint64_t installs = m_device.installs();
+    const uint64_t cardInstalls = m_device.cardInstalls();
     std::vector<escsim::Reply> replies = m_device.lineQuiet();
     send(replies, now);
-    noteUpdate(installs);
+    noteUpdate(installs, cardInstalls);
 }
 
 void Simulator::takeInput(Clock::time_point now)
@@ -616,9 +649,10 @@ void Simulator::takeInput(Clock::time_point now)
         m_lastByte = now;
         const escsim::ProbeAnswer before = m_device.profile().probe;
         const uint64_t installs = m_device.installs();
+        const uint64_t cardInstalls = m_device.cardInstalls();
         std::vector<escsim::Reply> replies = m_device.receiveFrames(buf, static_cast<size_t>(n));
         send(replies, now);
-        noteUpdate(installs);
+        noteUpdate(installs, cardInstalls);
         if (before == escsim::ProbeAnswer::AskConfirm && m_device.profile().probe == escsim::ProbeAnswer::Ready)
             note("link confirmed at the ESC, now ready");
     } else if (n < 0 && errno == EIO) {
@@ -665,6 +699,7 @@ void Simulator::command(const std::string& line)
         return reject(cmd == "probe" || cmd == "confirm" || cmd == "silent" || cmd == "temperature"
                               || cmd == "motor-turn" || cmd == "profile" || cmd == "refuse-head"
                               || cmd == "refuse-tail" || cmd == "no-wakeup" || cmd == "bad-checksum"
+                              || cmd == "esc-behind-card" || cardFault(m_device.faults(), cmd)
                           ? "needs an argument"
                           : "unknown command");
 
@@ -678,11 +713,16 @@ void Simulator::command(const std::string& line)
         if (!f)
             return reject("on, off or a record number 0..999");
         (cmd == "refuse-head" ? m_device.faults().refuseHead : m_device.faults().refuseTail) = *f;
-    } else if (cmd == "confirm" || cmd == "silent" || cmd == "no-wakeup" || cmd == "bad-checksum") {
+    } else if (cmd == "confirm" || cmd == "silent" || cmd == "no-wakeup" || cmd == "bad-checksum"
+               || cmd == "esc-behind-card" || cardFault(m_device.faults(), cmd)) {
         const auto on = onOff(arg);
         if (!on)
             return reject("on or off");
-        if (cmd == "no-wakeup") {
+        if (bool* card = cardFault(m_device.faults(), cmd)) {
+            *card = *on;
+        } else if (cmd == "esc-behind-card") {
+            p.escBehindCard = *on;
+        } else if (cmd == "no-wakeup") {
             m_device.faults().noWakeup = *on;
         } else if (cmd == "bad-checksum") {
             m_device.faults().badChecksum = *on;
@@ -702,9 +742,12 @@ void Simulator::command(const std::string& line)
         std::optional<escsim::Profile> next = escsim::profileByName(arg);
         if (!next)
             return reject("no such profile");
-        // The link situation is the operator's, not the profile's.
+        // The link situation is the operator's, not the profile's, and the
+        // program card is not the ESC.
         next->probe = p.probe;
         next->confirmsLink = p.confirmsLink;
+        next->escBehindCard = p.escBehindCard;
+        next->cardFirmware = std::move(p.cardFirmware);
         p = std::move(*next);
     } else {
         return reject("unknown command");
@@ -781,6 +824,7 @@ int main(int argc, char** argv)
         return 2;
     }
     profile->probe = opt.probe;
+    profile->escBehindCard = opt.escBehindCard;
     escsim::Device device(std::move(*profile));
     device.faults() = opt.faults;
     device.setLiveTelemetry(opt.live);

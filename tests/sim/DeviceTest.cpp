@@ -161,8 +161,7 @@ TEST_P(Neutral, AnswersZeroAndConfirmsOnlyAWaitingEsc)
 INSTANTIATE_TEST_SUITE_P(States, Neutral,
                          testing::Values(NeutralCase{ProbeAnswer::AskConfirm, ProbeAnswer::Ready},
                                          NeutralCase{ProbeAnswer::UpdateMode, ProbeAnswer::UpdateMode},
-                                         NeutralCase{ProbeAnswer::Ready, ProbeAnswer::Ready},
-                                         NeutralCase{ProbeAnswer::LedCard, ProbeAnswer::LedCard}));
+                                         NeutralCase{ProbeAnswer::Ready, ProbeAnswer::Ready}));
 
 TEST(Neutral, WaitingEscKeepsAskingUntilTheNeutralCommand)
 {

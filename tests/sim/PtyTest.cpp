@@ -388,6 +388,81 @@ TEST(EscSimPty, FirmwareUpdateCompletesAfterAPcThatGaveUpHalfway)
     EXPECT_EQ(sim.finish(true, 3s), 0);
 }
 
+// The card update as the PC runs it on an LED card (groups of four lines);
+// returns the answer to the finishing 0E.
+Bytes updateCard(int fd, const std::string& text)
+{
+    EXPECT_EQ(ask(fd, {0xFB}, 2), (Bytes{0xFB, 0x09}));
+    EXPECT_EQ(ask(fd, {0xFA}, 2), (Bytes{0xFA, 0x09}));
+    EXPECT_EQ(ask(fd, {0xDF}, 2), (Bytes{0xDF, 0x09}));
+    const Bytes bytes = escsim::cardPackageBytes(text);
+    for (size_t i = 0; i < bytes.size(); i += 2) {
+        EXPECT_EQ(ask(fd, {0xCF}, 2), (Bytes{0xCF, 0x09}));
+        EXPECT_EQ(ask(fd, {bytes[i]}, 1), (Bytes{bytes[i]}));
+        const Bytes answer = ask(fd, {bytes[i + 1]}, 6);
+        EXPECT_EQ(answer.size(), 6u);
+        if ((i + 2) % 64 == 0 || i + 2 == bytes.size()) {
+            EXPECT_EQ(ask(fd, {0xFD}, 2), (Bytes{0xFD, 0x09}));
+        }
+    }
+    return ask(fd, {0x0E}, 2);
+}
+
+TEST(EscSimPty, ProgramCardWithAnEscBehindThenUpdatedThenRefusingTheFinish)
+{
+    TempDir dir;
+    ASSERT_FALSE(dir.path().empty());
+    const fs::path link = dir.path() / "ttyESC";
+    const fs::path control = dir.path() / "control";
+    SimProcess sim({"--link", link.string(), "--control", control.string(), "--probe", "led", "--esc-behind-card"});
+    ASSERT_TRUE(sim.waitForOutput(" on " + link.string(), 5s)) << sim.output();
+    std::string shortPackage;
+    for (const escsim::DemoCardPackage& p : escsim::demoCardPackages())
+        shortPackage = p.fileName == "LED V1.1.pgd" ? p.text : shortPackage;
+    ASSERT_FALSE(shortPackage.empty());
+
+    int fd = openLink(link);
+    ASSERT_GE(fd, 0) << std::strerror(errno);
+    EXPECT_EQ(ask(fd, {0xFA}, 3), (Bytes{0xFA, 9, 'A'}));
+    EXPECT_EQ(ask(fd, {0xFB}, 2), (Bytes{0xFB, 0x09}));
+    EXPECT_EQ(ask(fd, {0xFA}, 2), (Bytes{0xFA, 0xD6}));
+    close(fd);
+
+    ASSERT_TRUE(sendControl(control, "esc-behind-card off"));
+    ASSERT_TRUE(sim.waitForOutput("esc-sim: esc-behind-card off\n", 2s)) << sim.output();
+    fd = openLink(link);
+    ASSERT_GE(fd, 0) << std::strerror(errno);
+    EXPECT_EQ(updateCard(fd, shortPackage), (Bytes{0x0E, 0x09}));
+    close(fd);
+    EXPECT_TRUE(sim.waitForOutput("esc-sim: card firmware stored (128 bytes)\n", 2s)) << sim.output();
+
+    ASSERT_TRUE(sendControl(control, "card-refuse-finish on"));
+    ASSERT_TRUE(sim.waitForOutput("esc-sim: card-refuse-finish on\n", 2s)) << sim.output();
+    fd = openLink(link);
+    ASSERT_GE(fd, 0) << std::strerror(errno);
+    EXPECT_EQ(updateCard(fd, shortPackage), (Bytes{0x0E, 0x00}));
+    close(fd);
+
+    EXPECT_EQ(sim.finish(true, 3s), 0);
+    EXPECT_EQ(sim.output().find("card firmware stored"), sim.output().rfind("card firmware stored"))
+        << "the refused finish stored nothing";
+}
+
+TEST(EscSimPty, SilentCardOptionLeavesTheReadyHandshakeUnanswered)
+{
+    TempDir dir;
+    ASSERT_FALSE(dir.path().empty());
+    const fs::path link = dir.path() / "ttyESC";
+    SimProcess sim({"--link", link.string(), "--probe", "lcd", "--card-silent"});
+    ASSERT_TRUE(sim.waitForOutput(" on " + link.string(), 5s)) << sim.output();
+    const int fd = openLink(link);
+    ASSERT_GE(fd, 0) << std::strerror(errno);
+    EXPECT_TRUE(exchange(fd, {0xFB}, 2, 200ms).empty());
+    EXPECT_EQ(ask(fd, {0xF9}, 3), (Bytes{0xF9, 7, 'A'}));
+    close(fd);
+    EXPECT_EQ(sim.finish(true, 3s), 0);
+}
+
 TEST(EscSimPty, RejectsABadRecordNumber)
 {
     TempDir dir;
