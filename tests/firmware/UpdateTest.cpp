@@ -3,6 +3,7 @@
 #include "link/LinkMonitor.h"
 #include "support/RecordingHost.h"
 #include "support/SimSerialPort.h"
+#include "sim/Package.h"
 
 #include <gtest/gtest.h>
 
@@ -172,5 +173,98 @@ TEST(EscUpdate, CancelOrNoLeavesThePollRunning)
         EXPECT_TRUE(f.esc.link.m_bLinkTimerOn);
         EXPECT_EQ(f.device.recordsReceived(), 0u);
         EXPECT_FALSE(f.chooser.listed.empty());
+    }
+}
+
+// An ESC whose model text lacks the family name but whose checksum has a record
+// with letter R is repaired before the list opens.
+TEST(EscUpdate, IdentityRepairFromTheFirmwareRecords)
+{
+    Flash f("drift", "no such file");
+    f.device.profile().probe = escsim::ProbeAnswer::Ready;
+    FixedBridgeSource none{{}};
+    LinkMonitor monitor(f.esc, none, f.clock, f.host);
+    monitor.PollEscLink();
+    ASSERT_EQ(f.esc.state.m_nEscShown, 2);
+    ASSERT_EQ(f.esc.settings.EscModel, "Ampliora-D");
+    f.port.writes.clear();
+
+    f.updater.OnFirmwareButton();
+
+    EXPECT_EQ(f.esc.settings.EscModel, "Valkoran-R");
+    EXPECT_EQ(f.device.profile().productId, 0xD8);
+    EXPECT_EQ(f.device.profile().familyName, "Valkoran");
+    ASSERT_GE(f.port.writes.size(), 2u);
+    EXPECT_EQ(f.port.writes[0][0], 0xF1);
+    EXPECT_EQ(f.port.writes[0][1], 0xD8);
+    EXPECT_EQ(f.port.writes[1][0], 0xF2);
+    // The list was filtered by the repaired model: R packages only.
+    ASSERT_FALSE(f.chooser.listed.empty());
+    for (const auto& entry : f.chooser.listed) EXPECT_NE(entry.find("for Valkoran R"), std::string::npos) << entry;
+    EXPECT_FALSE(f.esc.m_bUpdating);
+    EXPECT_TRUE(f.esc.link.m_bLinkTimerOn);
+}
+
+// Program cards: the package written pair by pair with a group end after every
+// 4 (LED) or 8 (LCD) lines, and the finish.
+TEST(CardUpdate, LedAndLcdCardsAreFlashedByteForByte)
+{
+    for (const auto& demo : escsim::demoCardPackages()) {
+        SCOPED_TRACE(demo.fileName);
+        const bool lcd = demo.fileName.find("LCD") != std::string::npos;
+        Flash f("pro", demo.fileName);
+        f.device.profile().probe = lcd ? escsim::ProbeAnswer::LcdCard : escsim::ProbeAnswer::LedCard;
+        FixedBridgeSource none{{}};
+        LinkMonitor monitor(f.esc, none, f.clock, f.host);
+        monitor.PollEscLink();
+        ASSERT_EQ(f.esc.state.m_nUpdateTarget, 0);
+        ASSERT_EQ(f.esc.state.m_strCardType, lcd ? "LCD" : "LED");
+
+        f.updater.OnFirmwareButton();
+
+        EXPECT_EQ(f.host.messages.back(), "[Firmware update] Update success");
+        EXPECT_TRUE(f.updater.succeeded);
+        EXPECT_EQ(f.device.cardReceived(), demo.bytes);
+        // A group end after every 4 (LED) or 8 (LCD) lines, one more for a partial last group.
+        const size_t lines = demo.bytes.size() / 16;
+        const size_t group = lcd ? 8 : 4;
+        EXPECT_EQ(f.device.cardGroupEnds(), (lines + group - 1) / group);
+        EXPECT_EQ(f.esc.state.m_nUpdateTarget, 3);
+        EXPECT_TRUE(f.esc.link.m_bLinkTimerOn);
+        EXPECT_FALSE(f.esc.m_bUpdating);
+    }
+}
+
+TEST(CardUpdate, FailuresEndWithTheirMessage)
+{
+    struct Case {
+        const char* name;
+        std::function<void(escsim::Device&)> setUp;
+        const char* message;
+    } cases[] = {
+        {"an ESC behind the card", [](escsim::Device& d) { d.profile().escBehindCard = true; },
+         "Warning! You had connect Valkoran ESC on updating LCD/LED program card\n Please\n (1) disconnect Valkoran ESC "
+         "from program card; \n (2) re-launch PC Interface to update program card\n"},
+        {"a card that does not answer", [](escsim::Device& d) { d.faults().cardSilent = true; },
+         "[Fail] The program card does not answer.\nCheck its cable, then run the update again."},
+        {"the last group refused", [](escsim::Device& d) { d.faults().cardRefuseLastGroup = true; }, "Fail"},
+        {"the finish refused", [](escsim::Device& d) { d.faults().cardRefuseFinish = true; },
+         "[Firmware update] Update Fail! Please update Program Card firmware again."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Flash f("pro", "LED V1.6.pgd");
+        f.device.profile().probe = escsim::ProbeAnswer::LedCard;
+        FixedBridgeSource none{{}};
+        LinkMonitor monitor(f.esc, none, f.clock, f.host);
+        monitor.PollEscLink();
+        c.setUp(f.device);
+        const int64_t start = f.clock.nowMs();
+        f.updater.OnFirmwareButton();
+        EXPECT_EQ(f.host.messages.back(), c.message);
+        EXPECT_FALSE(f.updater.succeeded);
+        EXPECT_FALSE(f.esc.m_bUpdating);
+        EXPECT_EQ(f.device.cardInstalls(), 0u);
+        EXPECT_LT(f.clock.nowMs() - start, 60 * 1000);
     }
 }
