@@ -265,3 +265,19 @@ TEST_F(CliAgainstSim, FirmwareWithoutFileListsTheOffer)
     EXPECT_TRUE(r.out.contains("Modify1 V2.30 - for Valkoran Pro\n")) << r.out.toStdString();
     EXPECT_FALSE(r.out.contains("for Valkoran S")) << "a Pro ESC is offered Pro packages only";
 }
+
+TEST_F(CliAgainstSim, FirmwareFlashesAProgramCard)
+{
+    Start({"--probe", "lcd"});
+    const CliRun r = Cli({"--yes", "firmware", "LCD V2.8.pgd"});
+    EXPECT_EQ(r.exit, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.err.endsWith("message: [Firmware update] Update success\n")) << r.err.toStdString();
+}
+
+TEST_F(CliAgainstSim, ACardWithAnEscBehindItIsRefused)
+{
+    Start({"--probe", "led", "--esc-behind-card"});
+    const CliRun r = Cli({"--yes", "firmware", "LED V1.6.pgd"});
+    EXPECT_EQ(r.exit, 1);
+    EXPECT_TRUE(r.err.contains("message: Warning! You had connect Valkoran ESC")) << r.err.toStdString();
+}
