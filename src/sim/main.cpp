@@ -29,6 +29,7 @@
 #include <fcntl.h>
 #include <optional>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -813,6 +814,9 @@ int Simulator::run()
 
 int main(int argc, char** argv)
 {
+    // Paced answers are due to the tenth of a millisecond: ask the kernel not to
+    // round this process's wake-ups up.
+    prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
     Options opt;
     if (const int rc = parseArgs(argc, argv, opt); rc >= 0)
         return rc;
