@@ -1,8 +1,22 @@
 #!/usr/bin/env bash
-# Builds everything and runs the test suite.
+# Builds everything and runs the test suite, then the same suite built with
+# AddressSanitizer and UndefinedBehaviorSanitizer (set VALKORAN_NO_SANITIZERS=1 to skip).
 set -euo pipefail
 source "$(dirname "$0")/scripts/setup.sh"
 install_missing
 build
-cd "$BUILD"
-ctest -j2 --output-on-failure --timeout 300
+(cd "$BUILD" && ctest -j2 --output-on-failure --timeout 300)
+
+if [ "${VALKORAN_NO_SANITIZERS:-0}" != 1 ]; then
+  SAN="$ROOT/build-asan"
+  if [ ! -f "$SAN/build.ninja" ]; then
+    cmake -S "$ROOT" -B "$SAN" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVALKORAN_BENCH=OFF \
+      -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined" \
+      -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" >&2
+  fi
+  cmake --build "$SAN" -j2 >&2
+  export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
+  export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+  export LSAN_OPTIONS="suppressions=$ROOT/scripts/lsan.supp"
+  (cd "$SAN" && ctest -j2 --output-on-failure --timeout 600)
+fi
