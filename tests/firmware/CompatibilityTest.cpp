@@ -36,7 +36,9 @@ TEST(Compatibility, ModelCodeFileAndChecksum)
         std::string rejection;
         const bool accepted = ModelAccepts(c.code, c.file, c.checksumB, c.productId, c.internal, rejection);
         EXPECT_EQ(accepted, c.accepted) << std::hex << int(c.code) << " " << c.file;
-        if (!accepted) EXPECT_EQ(RejectionText(rejection), c.text) << std::hex << int(c.code) << " " << c.file;
+        if (!accepted) {
+            EXPECT_EQ(RejectionText(rejection), c.text) << std::hex << int(c.code) << " " << c.file;
+        }
     }
 }
 
