@@ -84,10 +84,12 @@ bool EscTransfer::SendImageBytes(const std::vector<uint8_t>& image, size_t offse
     return esc_.link.WriteEscBytes(image.data() + offset, count, written);
 }
 
-// Reads an acknowledgement of `count` bytes whose last byte must be 11 (hex).
+// Reads an acknowledgement of `count` bytes whose last byte must be 11 (hex): a head's
+// echo, or a tail's (at most 2 + 255 bytes) and the status.
 bool EscTransfer::ReadAck(size_t count)
 {
-    std::array<uint8_t, kHeadBytes + 1> a{};
+    std::array<uint8_t, 2 + 255 + 1> a{};
+    if (count == 0 || count > a.size()) return false;
     size_t got = 0;
     return esc_.link.ReadEscBytes(a.data(), count, got, kDataUnit) && a[count - 1] == kAckData;
 }
@@ -142,10 +144,16 @@ bool EscTransfer::TransferImage(const EscPackage& package, const std::string& fi
     }
 
     if (m_nLastPart == 1) {
+        bool lastTaken = false;
         if (ReadAck(kHeadBytes + 1)) {
             const size_t tailStart = kRecordBytes * N - 25;
             const size_t length = size_t(image[tailStart + 1]) + 2;
             SendImageBytes(image, tailStart, length);
+            // The last tail is acknowledged like every other: without it the ESC does not
+            // hold the whole image, and the end of transfer would only drop what it has.
+            lastTaken = ReadAck(length + 1);
+        }
+        if (lastTaken) {
             m_nLastPart = 2;
         } else {
             esc_.link.PurgeEscPort();
@@ -267,13 +275,14 @@ bool EscTransfer::WriteFamilyName()
     });
 }
 
-void EscTransfer::LeaveUpdateMode()
+bool EscTransfer::LeaveUpdateMode()
 {
     std::array<uint8_t, 5> a{};
     for (int attempt = 0; attempt < 3; ++attempt) {
         esc_.link.Exchange({0xFD, 0x0E, 0x55, 0xAA}, a.data(), 5, kDataUnit);
-        if (a[4] == kLocked) break;
+        if (a[4] == kLocked) return true;
     }
+    return false;
 }
 
 void EscTransfer::EndUpdate()
@@ -361,7 +370,11 @@ bool EscTransfer::CompleteUpdate(const std::string& fileName)
     s.ParamChanged.fill(false);
     s.RotationChanged = false;
 
-    LeaveUpdateMode();
+    // Until the ESC confirms the unlock it stays in update mode: no success to report.
+    if (!LeaveUpdateMode()) {
+        FailCompletion(std::string("The ESC did not leave update mode.") + kRunAgain);
+        return false;
+    }
     progress = 100;
     host_.progress(progress);
     const bool reminder = s.ModelClass == kHybridClass || s.ModelClass == 4;

@@ -58,7 +58,8 @@ private:
     bool WriteFamilyName();
     bool WriteLongOrShort(const std::vector<uint8_t>& payload, size_t longAnswer, size_t shortAnswer, int unit,
                           const std::function<bool(const uint8_t*, bool longForm)>& accepted);
-    void LeaveUpdateMode();
+    // The unlock, up to three times; true when the ESC confirmed it.
+    bool LeaveUpdateMode();
     void FailCompletion(const std::string& text);
     void EndUpdate();
 

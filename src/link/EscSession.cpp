@@ -25,54 +25,65 @@ Outcome EscSession::ReadEscSettings()
     if (auto refused = RefuseWithoutEsc()) return *refused;
 
     const bool internal = InternalMode;
-    auto query = [&](const Command& c) { return link.Exchange({c.code}, a.data(), c.answer, c.unit); };
-
-    // Without a complete answer to the current values there is no ESC to read: keep the
-    // record (and any unsent changes) as it is.
-    Block values{};
-    if (!link.Exchange({cmd::CurrentValues.code}, values.data(), values.size(), cmd::CurrentValues.unit)) {
+    // Every answer must arrive whole and echo its command; an ESC that stops answering
+    // or answers noise part way leaves the record (and any unsent changes) as it was.
+    // The answers are decoded into copies that replace the record only at the end.
+    EscSettings read = settings;
+    EscIdentity id = identity;
+    auto query = [&](const Command& c) {
+        return link.Exchange({c.code}, a.data(), c.answer, c.unit) && a[0] == c.code;
+    };
+    auto noEsc = [&] {
         host_.message(kConnectEsc);
         EndOperation();
         return Outcome::NoEsc;
+    };
+
+    Block values{};
+    if (!link.Exchange({cmd::CurrentValues.code}, values.data(), values.size(), cmd::CurrentValues.unit) ||
+        values[0] != cmd::CurrentValues.code)
+        return noEsc();
+    DecodeSettingsBlock(values, read, DecodeFor::Read);
+
+    if (!query(cmd::CustomCells)) return noEsc();
+    DecodeCustomCells(a.data(), cmd::CustomCells.answer, read);
+
+    if (!query(cmd::Model)) return noEsc();
+    DecodeModel(a.data(), cmd::Model.answer, read, id);
+
+    if (!query(cmd::FirmwareVersion)) return noEsc();
+    DecodeFirmwareVersion(a.data(), cmd::FirmwareVersion.answer, read, internal);
+
+    if (!query(cmd::FactoryDefaults)) return noEsc();
+    DecodeDefaultsBlock(a, read);
+
+    if (!query(cmd::OptionCounts)) return noEsc();
+    DecodeOptionCounts(a, read);
+
+    if (!query(cmd::DefaultCustom)) return noEsc();
+    DecodeDefaultCustomBlock(a, read, id);
+
+    if (!query(cmd::Temperature)) return noEsc();
+    id.TemperatureText = TemperatureText(a[1]);
+
+    if (read.ModelClass == kHybridClass) {
+        if (!query(cmd::MotorTurns)) return noEsc();
+        id.m_nMotorTurnRaw = a[1];
+        id.MotorTurnText = MotorTurnText(a[1]);
     }
-    DecodeSettingsBlock(values, settings, DecodeFor::Read);
 
-    query(cmd::CustomCells);
-    DecodeCustomCells(a.data(), cmd::CustomCells.answer, settings);
+    if (!query(cmd::ChecksumA)) return noEsc();
+    StoreChecksumText(a.data(), cmd::ChecksumA.code, id.ChecksumA);
+    if (!query(cmd::ChecksumB)) return noEsc();
+    StoreChecksumText(a.data(), cmd::ChecksumB.code, id.ChecksumB);
+    ApplyChecksumClassRule(id, read, internal);
 
-    query(cmd::Model);
-    DecodeModel(a.data(), cmd::Model.answer, settings, identity);
+    // The closing command's answer is not needed: everything was read.
+    link.Exchange({cmd::CloseRead.code}, a.data(), cmd::CloseRead.answer, cmd::CloseRead.unit);
 
-    query(cmd::FirmwareVersion);
-    DecodeFirmwareVersion(a.data(), cmd::FirmwareVersion.answer, settings, internal);
-
-    query(cmd::FactoryDefaults);
-    DecodeDefaultsBlock(a, settings);
-
-    query(cmd::OptionCounts);
-    DecodeOptionCounts(a, settings);
+    settings = read;
+    identity = id;
     host_.layoutControls();
-
-    query(cmd::DefaultCustom);
-    DecodeDefaultCustomBlock(a, settings, identity);
-
-    query(cmd::Temperature);
-    identity.TemperatureText = TemperatureText(a[1]);
-
-    if (settings.ModelClass == kHybridClass) {
-        query(cmd::MotorTurns);
-        identity.m_nMotorTurnRaw = a[1];
-        identity.MotorTurnText = MotorTurnText(a[1]);
-    }
-
-    query(cmd::ChecksumA);
-    StoreChecksumText(a.data(), cmd::ChecksumA.code, identity.ChecksumA);
-    query(cmd::ChecksumB);
-    StoreChecksumText(a.data(), cmd::ChecksumB.code, identity.ChecksumB);
-    ApplyChecksumClassRule(identity, settings, internal);
-
-    query(cmd::CloseRead);
-
     settings.DialStep.fill(0);
     settings.RotationChanged = false;
     settings.ParamChanged.fill(false);
@@ -136,9 +147,12 @@ bool EscSession::WriteAndVerifyRotation()
         // The whole block is read back, not only up to the rotation byte: the ESC sends
         // all 17 bytes, and a shorter read would leave the tail to arrive after the
         // next purge.
+        // A read-back that did not arrive confirms nothing (its zero-filled buffer would
+        // match a value whose wire code is 0).
         Block back{};
-        link.Exchange({cmd::CurrentValues.code}, back.data(), back.size(), cmd::CurrentValues.unit);
-        if (back[kRotationByte] == wire) {
+        const bool readBack =
+            link.Exchange({cmd::CurrentValues.code}, back.data(), back.size(), cmd::CurrentValues.unit);
+        if (readBack && back[kRotationByte] == wire) {
             settings.RotationChanged = false;
             return true;
         }
@@ -164,8 +178,9 @@ bool EscSession::WriteAndVerify(int slot)
         if (!accepted) return false;
 
         Block back{};
-        link.Exchange({cmd::CurrentValues.code}, back.data(), back.size(), cmd::CurrentValues.unit);
-        if (back[w.byte] == wire) {
+        const bool readBack =
+            link.Exchange({cmd::CurrentValues.code}, back.data(), back.size(), cmd::CurrentValues.unit);
+        if (readBack && back[w.byte] == wire) {
             // The read-back copy holds the confirmed index (the cut-off keeps its index).
             settings.ReadBack[slot - 1] = slot == ThresholdVCellLiPoCutoff ? index : wire + 1;
             settings.ParamChanged[slot - 1] = false;
@@ -201,10 +216,14 @@ Outcome EscSession::SetMotorTurn(uint8_t code)
         link.Exchange({cmd::OpenMotorTurn.code}, a.data(), cmd::OpenMotorTurn.answer, cmd::OpenMotorTurn.unit);
         link.Exchange({code, kMotorTurnMark1, kMotorTurnMark2}, a.data(), kMotorTurnAnswer, kMotorTurnUnit);
         if (a[0] == code && (a[1] == kAccepted || a[3] == kAccepted)) {
+            // The ESC took the code; a read-back that did not arrive leaves it at that
+            // rather than showing a wind of zero.
             std::array<uint8_t, 2> t{};
-            link.Exchange({cmd::MotorTurns.code}, t.data(), cmd::MotorTurns.answer, cmd::MotorTurns.unit);
-            identity.m_nMotorTurnRaw = t[1];
-            identity.MotorTurnText = MotorTurnText(t[1]);
+            const bool readBack =
+                link.Exchange({cmd::MotorTurns.code}, t.data(), cmd::MotorTurns.answer, cmd::MotorTurns.unit);
+            const uint8_t held = readBack ? t[1] : code;
+            identity.m_nMotorTurnRaw = held;
+            identity.MotorTurnText = MotorTurnText(held);
             host_.redraw();
             outcome = Outcome::Ok;
             break;

@@ -1,0 +1,912 @@
+// Fault matrix: every ESC procedure -- read, send, motor turn, ESC flash, program
+// card flash -- with the ESC falling silent and with the bridge pulled at each write
+// of its clean run, plus whole-run faults (short answers, noise, an ESC that
+// acknowledges a set but keeps the old value, no bridge at all). Each case must end
+// within a bounded virtual time, never claim a success the line did not earn, tell
+// the person when the procedure is one that talks, keep unsent values, and leave a
+// link that the poll (or the update run again) brings back once the device answers.
+//
+// A compact table of the outcomes is printed at the end of the run.
+#include "firmware/Update.h"
+#include "link/LinkMonitor.h"
+#include "link/Protocol.h"
+#include "settings/Catalogue.h"
+#include "sim/Package.h"
+#include "support/SimSerialPort.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <iostream>
+#include <sstream>
+
+using namespace valkoran;
+using valkoran::testing::SimSerialPort;
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// The line
+
+enum class Cut { None, Silence, Bridge };
+
+// In front of the simulated port: from a chosen write on, the ESC falls silent (it
+// hears nothing and answers nothing) or the bridge is pulled (writes, reads and
+// purges fail at once, and so does every open until it is plugged back in).
+class CuttablePort final : public SerialPort {
+public:
+    CuttablePort(SimSerialPort& sim, escsim::Device& device) : sim_(sim), device_(device) {}
+
+    // Counts writes from zero; the cut comes with write number `at`.
+    void arm(Cut what, size_t at)
+    {
+        cut_ = what;
+        at_ = at;
+        writes_ = 0;
+    }
+    void pullBridge() { bridgeGone_ = true; }
+    // The device answers again and the bridge is back; no cut pending.
+    void restore()
+    {
+        cut_ = Cut::None;
+        bridgeGone_ = false;
+        device_.setSilent(false);
+    }
+    size_t writes() const { return writes_; }
+
+    bool open(const std::string& device, int readTimeoutMs, bool careful) override
+    {
+        return !bridgeGone_ && sim_.open(device, readTimeoutMs, careful);
+    }
+    bool isOpen() const override { return sim_.isOpen(); }
+    bool purge() override { return !bridgeGone_ && sim_.purge(); }
+    bool write(const uint8_t* data, size_t count, size_t& written) override
+    {
+        if (cut_ != Cut::None && writes_ == at_) {
+            if (cut_ == Cut::Silence) device_.setSilent(true);
+            else bridgeGone_ = true;
+        }
+        ++writes_;
+        written = 0;
+        return !bridgeGone_ && sim_.write(data, count, written);
+    }
+    bool read(uint8_t* buffer, size_t count, size_t& got, int waitUnit) override
+    {
+        got = 0;
+        return !bridgeGone_ && sim_.read(buffer, count, got, waitUnit);
+    }
+    void close() override { sim_.close(); }
+
+private:
+    SimSerialPort& sim_;
+    escsim::Device& device_;
+    Cut cut_ = Cut::None;
+    size_t at_ = 0;
+    size_t writes_ = 0;
+    bool bridgeGone_ = false;
+};
+
+// Answers every question with Yes and notes when each message came, in virtual time.
+class TimedHost final : public Host {
+public:
+    explicit TimedHost(const Clock& clock) : clock_(clock) {}
+    MessageAnswer message(const std::string& text, const std::string& caption, MessageIcon,
+                          MessageButtons buttons) override
+    {
+        messages.push_back(caption.empty() ? text : "[" + caption + "] " + text);
+        shownAt.push_back(clock_.nowMs());
+        return buttons == MessageButtons::Ok ? MessageAnswer::Ok : MessageAnswer::Yes;
+    }
+    std::vector<std::string> messages;
+    std::vector<int64_t> shownAt;
+
+private:
+    const Clock& clock_;
+};
+
+class PickFile final : public FirmwareChooser {
+public:
+    explicit PickFile(std::string file) : file_(std::move(file)) {}
+    bool ChooseFirmware(CFirmwareListDlg& list) override
+    {
+        const auto listed = list.Open() ? list.Entries() : std::vector<std::string>{};
+        for (int i = 0; i < static_cast<int>(listed.size()); ++i) {
+            list.Select(i);
+            if (list.m_strSelected == file_) return list.Ok();
+        }
+        list.Cancel();
+        return false;
+    }
+    void ChooseEscType(CEscType& type) override { type.Open(); }
+
+private:
+    std::string file_;
+};
+
+// The whole program around one simulated device, in virtual time.
+struct Rig {
+    explicit Rig(const char* profile, const std::string& file = {})
+        : device(*escsim::profileByName(profile)), sim(device, clock), port(sim, device), host(clock), esc(port, host),
+          chooser(file), list(host, std::filesystem::path(VALKORAN_ASSETS).parent_path()), db(host),
+          updater(esc, host, clock, chooser, list, db, VALKORAN_ASSETS), monitor(esc, bridges, clock, host)
+    {
+        esc.link.m_strComPort = "/dev/sim";
+        monitor.onEvent = [this](LinkEvent e) { events.push_back(e); };
+    }
+    // Ticks the poll until `done`; the ticks it took, or -1 after `most`.
+    int PollUntil(const std::function<bool()>& done, int most = 8)
+    {
+        for (int tick = 1; tick <= most; ++tick) {
+            events.clear();
+            monitor.PollEscLink();
+            if (done()) return tick;
+        }
+        return -1;
+    }
+    bool EscOnScreen() const
+    {
+        const LinkState& st = esc.state;
+        return st.m_bEscIdentified && st.m_nEscShown == 2 && !st.m_bEscAbsent && st.m_nMissCount == 0;
+    }
+    // The tick just ended handed over to an update of `target` (0 card, 1 ESC).
+    bool HandedToUpdate(int target) const
+    {
+        return esc.state.m_nUpdateTarget == target && !esc.link.m_bLinkTimerOn &&
+               std::find(events.begin(), events.end(), LinkEvent::UpdateMode) != events.end();
+    }
+    // The messages shown since message number `from`.
+    std::vector<std::string> SaidSince(size_t from) const
+    {
+        return {host.messages.begin() + static_cast<long>(from), host.messages.end()};
+    }
+    bool Said(const std::string& text, size_t from) const
+    {
+        return std::find(host.messages.begin() + static_cast<long>(from), host.messages.end(), text) !=
+               host.messages.end();
+    }
+
+    VirtualClock clock;
+    escsim::Device device;
+    SimSerialPort sim;
+    CuttablePort port;
+    TimedHost host;
+    EscSession esc;
+    PickFile chooser;
+    CFirmwareListDlg list;
+    CDbSQLite db;
+    FirmwareUpdater updater;
+    FixedBridgeSource bridges;
+    LinkMonitor monitor;
+    std::vector<LinkEvent> events;  // of the last tick
+};
+
+// One faulted run: what the procedure did, measured from its button.
+struct Ending {
+    bool ok = false;
+    size_t firstMessage = 0;  // index of the first message of the run
+    int64_t ms = 0;           // to the run's last message, or to its return when it said nothing
+    std::string last;         // the run's last message, "" when none
+};
+
+template <typename F>
+Ending Measure(Rig& r, F&& procedure)
+{
+    Ending run;
+    run.firstMessage = r.host.messages.size();
+    const int64_t start = r.clock.nowMs();
+    run.ok = procedure();
+    const bool said = r.host.messages.size() > run.firstMessage;
+    run.ms = (said ? r.host.shownAt.back() : r.clock.nowMs()) - start;
+    if (said) run.last = r.host.messages.back();
+    return run;
+}
+
+// ---------------------------------------------------------------------------
+// The table
+
+std::string Tag(const std::string& message)
+{
+    if (message.empty()) return "(nothing said)";
+    std::string text = message;
+    if (text.rfind('[', 0) == 0) text = text.substr(text.find("] ") + 2);
+    if (text.rfind("Could not write", 0) == 0) return "Could not write <value>";
+    if (text.rfind("The ESC did not take its factory setting", 0) == 0) return "did not take its factory setting";
+    const std::string line = text.substr(0, text.find('\n'));
+    return line.size() > 40 ? line.substr(0, 37) + "..." : line;
+}
+
+struct Cell {
+    std::string fault;
+    std::string procedure;
+    std::vector<std::pair<long, std::string>> outcomes;  // write index (-1: whole run), label
+    int64_t worstMs = 0;
+    int worstTicks = 0;
+};
+
+std::vector<Cell>& Table()
+{
+    static std::vector<Cell> table;
+    return table;
+}
+
+void Note(const std::string& fault, const std::string& procedure, long k, const std::string& label, int64_t ms,
+          int ticks)
+{
+    auto& t = Table();
+    auto it = std::find_if(t.begin(), t.end(), [&](const Cell& c) { return c.fault == fault && c.procedure == procedure; });
+    if (it == t.end()) it = t.insert(t.end(), Cell{fault, procedure, {}, 0, 0});
+    it->outcomes.emplace_back(k, label);
+    it->worstMs = std::max(it->worstMs, ms);
+    it->worstTicks = std::max(it->worstTicks, ticks);
+}
+
+std::string Outcomes(const Cell& c)
+{
+    std::ostringstream out;
+    for (size_t i = 0; i < c.outcomes.size();) {
+        size_t j = i;
+        while (j + 1 < c.outcomes.size() && c.outcomes[j + 1].second == c.outcomes[i].second &&
+               c.outcomes[j + 1].first == c.outcomes[j].first + 1)
+            ++j;
+        if (i) out << "; ";
+        if (c.outcomes[i].first >= 0) {
+            out << "k" << c.outcomes[i].first;
+            if (j > i) out << "-" << c.outcomes[j].first;
+            out << ": ";
+        }
+        out << c.outcomes[i].second;
+        i = j + 1;
+    }
+    return out.str();
+}
+
+class PrintTable final : public ::testing::Environment {
+public:
+    void TearDown() override
+    {
+        if (Table().empty()) return;
+        std::cout << "\n| fault | procedure | outcome (k = write of the clean run where the fault starts) "
+                     "| worst virtual ms to the message | poll ticks to recover |\n|---|---|---|---|---|\n";
+        for (const Cell& c : Table())
+            std::cout << "| " << c.fault << " | " << c.procedure << " | " << Outcomes(c) << " | " << c.worstMs << " | "
+                      << c.worstTicks << " |\n";
+        std::cout << std::flush;
+    }
+};
+[[maybe_unused]] ::testing::Environment* const kPrintTable = ::testing::AddGlobalTestEnvironment(new PrintTable);
+
+const char* CutName(Cut cut) { return cut == Cut::Silence ? "ESC silent from write k" : "bridge pulled at write k"; }
+
+// The whole-run faults, as the device sets them.
+struct WholeRun {
+    const char* name;
+    std::function<void(Rig&)> inject;
+};
+const WholeRun kWholeRun[] = {
+    {"short answers", [](Rig& r) { r.device.faults().shortAnswers = true; }},
+    {"garbage answers", [](Rig& r) { r.device.faults().garbage = true; }},
+    {"acks a set, keeps old value", [](Rig& r) { r.device.faults().ackNoChange = true; }},
+    {"no bridge at the button", [](Rig& r) { r.port.pullBridge(); }},
+};
+void ClearWholeRun(Rig& r)
+{
+    r.device.faults() = {};
+    r.port.restore();
+}
+
+// Two ticks with the fault still there (the ESC is missed or marked absent, but not
+// yet forgotten), then the device answers again.
+void RideOutTheFault(Rig& r, const std::function<void()>& restore)
+{
+    r.monitor.PollEscLink();
+    r.monitor.PollEscLink();
+    restore();
+}
+
+// ---------------------------------------------------------------------------
+// Read, send and motor turn on an ESC the poll has on screen
+
+constexpr int64_t kReadBoundMs = 5000;
+constexpr int64_t kSendBoundMs = 20000;
+constexpr int64_t kMotorBoundMs = 5000;
+
+// The person's unsent changes: every value of the send order moved off what the ESC
+// holds where the ESC offers another value; the first value and the last one sent
+// go out with wire code 0, which a lost read-back must not confirm.
+void EditEverything(EscSettings& s)
+{
+    for (int slot : kSendOrder) {
+        const int options = slot == ThresholdVCellLiPoCutoff ? 6 : s.options(slot);
+        if (options < 2) continue;
+        const int now = s.slot(slot);
+        s.setSlot(slot, now == 1 ? 2 : 1);
+    }
+    s.setSlot(BoostTimingAcceleration, 1);
+    s.MotorRotation = 0;
+    s.ParamChanged.fill(true);
+    s.RotationChanged = true;
+}
+
+// A rig with the ESC on screen and the person's changes made.
+std::unique_ptr<Rig> EscShown(const char* profile)
+{
+    auto r = std::make_unique<Rig>(profile);
+    const int ticks = r->PollUntil([&] { return r->EscOnScreen(); }, 2);
+    EXPECT_EQ(ticks, 1);
+    EditEverything(r->esc.settings);
+    return r;
+}
+
+// Runs the procedure untouched; its writes, the last one first.
+std::vector<std::vector<uint8_t>> CleanRun(const char* profile, const std::function<bool(Rig&)>& procedure,
+                                           size_t& count)
+{
+    auto r = EscShown(profile);
+    const size_t before = r->sim.writes.size();
+    r->port.arm(Cut::None, 0);
+    EXPECT_TRUE(procedure(*r));
+    count = r->port.writes();
+    std::vector<std::vector<uint8_t>> writes(r->sim.writes.begin() + static_cast<long>(before), r->sim.writes.end());
+    std::reverse(writes.begin(), writes.end());
+    return writes;
+}
+
+// Values the ESC holds, as the program decodes them.
+std::array<int32_t, kSlotCount> EscValues(escsim::Device& d)
+{
+    EscSettings s;
+    Block block{};
+    std::copy(d.profile().values.begin(), d.profile().values.end(), block.begin());
+    DecodeSettingsBlock(block, s, DecodeFor::Read);
+    return s.ReadBack;
+}
+
+TEST(FaultRead, EveryWriteSilencedOrUnplugged)
+{
+    const auto read = [](Rig& r) { return r.esc.ReadEscSettings() == Outcome::Ok; };
+    size_t clean = 0;
+    const auto writes = CleanRun("pro", read, clean);
+    // The queries, then the closing command whose answer is not needed.
+    ASSERT_EQ(writes.front(), std::vector<uint8_t>{cmd::CloseRead.code});
+
+    for (const Cut cut : {Cut::Silence, Cut::Bridge}) {
+        for (size_t k = 0; k < clean; ++k) {
+            SCOPED_TRACE(std::string(CutName(cut)) + ", k=" + std::to_string(k));
+            auto r = EscShown("pro");
+            const EscSettings before = r->esc.settings;
+            const EscIdentity identityBefore = r->esc.identity;
+            r->port.arm(cut, k);
+            const Ending run = Measure(*r, [&] { return read(*r); });
+
+            const bool mayPass = k == clean - 1;
+            EXPECT_EQ(run.ok, mayPass);
+            EXPECT_LT(run.ms, kReadBoundMs);
+            EXPECT_EQ(r->SaidSince(run.firstMessage), std::vector<std::string>{mayPass ? kReadOk : kConnectEsc});
+            const EscSettings& s = r->esc.settings;
+            if (mayPass) {
+                EXPECT_EQ(s.Value, EscValues(r->device));
+                EXPECT_EQ(s.ParamChanged, decltype(s.ParamChanged){});
+            } else {
+                EXPECT_EQ(s.Value, before.Value) << "unsent values kept";
+                EXPECT_EQ(s.ParamChanged, before.ParamChanged);
+                EXPECT_EQ(s.RotationChanged, before.RotationChanged);
+                EXPECT_EQ(s.MotorRotation, before.MotorRotation);
+                EXPECT_EQ(s.OptionCount, before.OptionCount);
+                EXPECT_EQ(s.Defaults, before.Defaults);
+                EXPECT_EQ(s.EscModel, before.EscModel);
+                EXPECT_EQ(r->esc.identity.ChecksumA, identityBefore.ChecksumA);
+            }
+            EXPECT_TRUE(r->esc.link.m_bLinkTimerOn);
+            EXPECT_FALSE(r->port.isOpen());
+
+            RideOutTheFault(*r, [&] { r->port.restore(); });
+            const int ticks = r->PollUntil([&] { return r->EscOnScreen(); });
+            EXPECT_GE(ticks, 1) << "the poll brings the ESC back";
+            EXPECT_EQ(r->esc.settings.Value, mayPass ? EscValues(r->device) : before.Value);
+            EXPECT_TRUE(read(*r)) << "and the read works again";
+            Note(CutName(cut), "read", static_cast<long>(k), run.ok ? "OK: Read OK" : "fails: " + Tag(run.last), run.ms,
+                 ticks);
+        }
+    }
+}
+
+TEST(FaultRead, WholeRunFaults)
+{
+    struct Expect {
+        bool ok;
+        std::string label;
+    };
+    const std::vector<Expect> expected{{false, kConnectEsc}, {false, kConnectEsc}, {true, kReadOk}, {false, ""}};
+    for (size_t c = 0; c < std::size(kWholeRun); ++c) {
+        SCOPED_TRACE(kWholeRun[c].name);
+        auto r = EscShown("pro");
+        const EscSettings before = r->esc.settings;
+        kWholeRun[c].inject(*r);
+        const Ending run = Measure(*r, [&] { return r->esc.ReadEscSettings() == Outcome::Ok; });
+
+        EXPECT_EQ(run.ok, expected[c].ok);
+        EXPECT_EQ(run.last, expected[c].label);
+        EXPECT_LT(run.ms, kReadBoundMs);
+        if (!run.ok) {
+            EXPECT_EQ(r->esc.settings.Value, before.Value);
+            EXPECT_EQ(r->esc.settings.ParamChanged, before.ParamChanged);
+            EXPECT_EQ(r->esc.settings.EscModel, before.EscModel);
+        }
+        RideOutTheFault(*r, [&] { ClearWholeRun(*r); });
+        const int ticks = r->PollUntil([&] { return r->EscOnScreen(); });
+        EXPECT_GE(ticks, 1);
+        EXPECT_EQ(r->esc.ReadEscSettings(), Outcome::Ok);
+        const std::string label = run.ok ? "OK: Read OK (no set involved)"
+                                  : run.last.empty() ? "NoPort, nothing said (by design)"
+                                                     : "fails: " + Tag(run.last);
+        Note(kWholeRun[c].name, "read", -1, label, run.ms, ticks);
+    }
+}
+
+// Field name of the value a send writes at position n (0 the rotation, then the send order).
+std::string SendField(size_t n) { return n == 0 ? "MotorRotation" : std::string(FieldName(kSendOrder[n - 1])); }
+
+// What a send that could not confirm value n tells the person.
+std::string SendFailure(const Rig& r, size_t n)
+{
+    const std::string label =
+        n == 0 ? "Motor Rotation" : SummaryRowLabel(kSendOrder[n - 1], r.esc.settings.ModelClass);
+    return "Could not write " + label + " (" + SendField(n) +
+           "): the ESC did not confirm it.\nCheck the ESC and its connection, then send again.";
+}
+
+// After a failed send: the values as they were, and only the confirmed ones unmarked.
+void ExpectSendKept(const Rig& r, const EscSettings& before, size_t confirmed)
+{
+    const EscSettings& s = r.esc.settings;
+    EXPECT_EQ(s.Value, before.Value) << "unsent values kept";
+    EXPECT_EQ(s.MotorRotation, before.MotorRotation);
+    EXPECT_EQ(s.RotationChanged, confirmed == 0);
+    for (size_t n = 0; n < kSendOrder.size(); ++n)
+        EXPECT_EQ(s.ParamChanged[kSendOrder[n] - 1], n + 1 >= confirmed) << FieldName(kSendOrder[n]);
+}
+
+// The send repeated once the ESC answers puts every value in, as the person set it.
+void ExpectSendAgainWorks(Rig& r, const EscSettings& wanted)
+{
+    EXPECT_EQ(r.esc.SendEscSettings(), Outcome::Ok);
+    EXPECT_EQ(r.host.messages.back(), kSendOk);
+    EXPECT_EQ(EscValues(r.device), wanted.Value) << "the person's values reached the ESC";
+    EXPECT_EQ(r.device.profile().values[kRotationByte], wanted.MotorRotation);
+}
+
+TEST(FaultSend, EveryWriteSilencedOrUnplugged)
+{
+    const auto send = [](Rig& r) { return r.esc.SendEscSettings() == Outcome::Ok; };
+    size_t clean = 0;
+    const auto writes = CleanRun("pro", send, clean);
+    // A set and its read-back per value, the rotation first: the last write reads back the last value.
+    ASSERT_EQ(writes.front(), std::vector<uint8_t>{cmd::CurrentValues.code});
+    ASSERT_EQ(writes[1][0], WireSlotOf(kSendOrder.back()).setCode);
+
+    for (const Cut cut : {Cut::Silence, Cut::Bridge}) {
+        for (size_t k = 0; k < clean; ++k) {
+            SCOPED_TRACE(std::string(CutName(cut)) + ", k=" + std::to_string(k));
+            auto r = EscShown("pro");
+            const EscSettings before = r->esc.settings;
+            r->port.arm(cut, k);
+            const Ending run = Measure(*r, [&] { return send(*r); });
+
+            // Value n is confirmed by its read-back, write 2n + 1: the cut at k leaves k / 2 confirmed.
+            const size_t confirmed = k / 2;
+            EXPECT_FALSE(run.ok) << "every write of a send is needed, its last read-back included";
+            EXPECT_LT(run.ms, kSendBoundMs);
+            EXPECT_FALSE(r->Said(kSendOk, run.firstMessage));
+            EXPECT_EQ(r->esc.lastUnwritten(), SendField(confirmed));
+            EXPECT_EQ(r->SaidSince(run.firstMessage), std::vector<std::string>{SendFailure(*r, confirmed)});
+            ExpectSendKept(*r, before, confirmed);
+            EXPECT_TRUE(r->esc.link.m_bLinkTimerOn);
+
+            RideOutTheFault(*r, [&] { r->port.restore(); });
+            const int ticks = r->PollUntil([&] { return r->EscOnScreen(); });
+            EXPECT_GE(ticks, 1);
+            EXPECT_EQ(r->esc.settings.Value, before.Value) << "the poll keeps them too";
+            ExpectSendAgainWorks(*r, before);
+            Note(CutName(cut), "send", static_cast<long>(k), "fails: " + Tag(run.last), run.ms, ticks);
+        }
+    }
+}
+
+TEST(FaultSend, WholeRunFaults)
+{
+    for (const auto& fault : kWholeRun) {
+        SCOPED_TRACE(fault.name);
+        auto r = EscShown("pro");
+        const EscSettings before = r->esc.settings;
+        fault.inject(*r);
+        const Ending run = Measure(*r, [&] { return r->esc.SendEscSettings() == Outcome::Ok; });
+
+        EXPECT_FALSE(run.ok);
+        EXPECT_LT(run.ms, kSendBoundMs);
+        EXPECT_FALSE(r->Said(kSendOk, run.firstMessage));
+        EXPECT_EQ(r->esc.settings.Value, before.Value);
+        const bool noBridge = std::string(fault.name) == "no bridge at the button";
+        if (noBridge) {
+            EXPECT_TRUE(run.last.empty()) << "an unopenable port is not reported by the send";
+            EXPECT_EQ(r->esc.settings.ParamChanged, before.ParamChanged);
+        } else {
+            // Acknowledged but not stored: the rotation (already 0 in the ESC) is confirmed, the
+            // first value that differs is not. The other faults stop at the rotation.
+            const bool ackOnly = std::string(fault.name) == "acks a set, keeps old value";
+            EXPECT_EQ(r->esc.lastUnwritten(), SendField(ackOnly ? 1 : 0));
+            EXPECT_EQ(r->SaidSince(run.firstMessage), std::vector<std::string>{SendFailure(*r, ackOnly ? 1 : 0)});
+            ExpectSendKept(*r, before, ackOnly ? 1 : 0);
+        }
+        const std::string unwritten = r->esc.lastUnwritten();
+        RideOutTheFault(*r, [&] { ClearWholeRun(*r); });
+        const int ticks = r->PollUntil([&] { return r->EscOnScreen(); });
+        EXPECT_GE(ticks, 1);
+        ExpectSendAgainWorks(*r, before);
+        Note(fault.name, "send", -1,
+             noBridge ? "NoPort, nothing said (by design)" : "fails: Could not write ... (" + unwritten + ")",
+             run.ms, ticks);
+    }
+}
+
+constexpr uint8_t kWind = 27;  // 13.5 turns
+
+TEST(FaultMotorTurn, EveryWriteSilencedOrUnplugged)
+{
+    const auto turn = [](Rig& r) { return r.esc.SetMotorTurn(kWind) == Outcome::Ok; };
+    size_t clean = 0;
+    const auto writes = CleanRun("hybrid", turn, clean);
+    // Open, the code, the read-back.
+    ASSERT_EQ(writes.front(), std::vector<uint8_t>{cmd::MotorTurns.code});
+    ASSERT_EQ(writes[1], (std::vector<uint8_t>{kWind, kMotorTurnMark1, kMotorTurnMark2}));
+
+    for (const Cut cut : {Cut::Silence, Cut::Bridge}) {
+        for (size_t k = 0; k < clean; ++k) {
+            SCOPED_TRACE(std::string(CutName(cut)) + ", k=" + std::to_string(k));
+            auto r = EscShown("hybrid");
+            const uint8_t held = r->device.profile().motorTurnRaw;
+            const std::string shown = r->esc.identity.MotorTurnText;
+            ASSERT_NE(held, kWind);
+            r->port.arm(cut, k);
+            const Ending run = Measure(*r, [&] { return turn(*r); });
+
+            // The ESC takes the wind with the code (write 1); the read-back only shows it.
+            const bool taken = k + 1 >= clean;
+            EXPECT_EQ(run.ok, taken);
+            EXPECT_LT(run.ms, kMotorBoundMs);
+            EXPECT_TRUE(run.last.empty()) << "the motor turn tells its caller, not the person";
+            EXPECT_EQ(r->device.profile().motorTurnRaw, taken ? kWind : held);
+            EXPECT_EQ(r->esc.identity.MotorTurnText, taken ? MotorTurnText(kWind) : shown);
+            EXPECT_TRUE(r->esc.link.m_bLinkTimerOn);
+
+            RideOutTheFault(*r, [&] { r->port.restore(); });
+            const int ticks = r->PollUntil([&] { return r->EscOnScreen(); });
+            EXPECT_GE(ticks, 1);
+            EXPECT_EQ(r->esc.identity.MotorTurnText, MotorTurnText(r->device.profile().motorTurnRaw));
+            EXPECT_TRUE(turn(*r));
+            EXPECT_EQ(r->device.profile().motorTurnRaw, kWind);
+            Note(CutName(cut), "motor turn", static_cast<long>(k),
+                 run.ok ? "OK: ESC took the wind, text from the code" : "Failed, nothing said (caller reports)", run.ms,
+                 ticks);
+        }
+    }
+}
+
+TEST(FaultMotorTurn, WholeRunFaults)
+{
+    for (const auto& fault : kWholeRun) {
+        SCOPED_TRACE(fault.name);
+        auto r = EscShown("hybrid");
+        const uint8_t held = r->device.profile().motorTurnRaw;
+        const std::string shown = r->esc.identity.MotorTurnText;
+        fault.inject(*r);
+        const Ending run = Measure(*r, [&] { return r->esc.SetMotorTurn(kWind) == Outcome::Ok; });
+
+        // The ESC takes the wind whenever the frame reaches it; the program says so only
+        // when the acceptance arrives: a cut-short answer still carries it, noise does not,
+        // and the set faults do not touch the motor-turn exchange.
+        const std::string name = fault.name;
+        const bool reached = name != "no bridge at the button";
+        const bool acknowledged = name == "short answers" || name == "acks a set, keeps old value";
+        EXPECT_EQ(run.ok, acknowledged);
+        EXPECT_LT(run.ms, kMotorBoundMs);
+        EXPECT_TRUE(run.last.empty());
+        EXPECT_EQ(r->device.profile().motorTurnRaw, reached ? kWind : held);
+        EXPECT_EQ(r->esc.identity.MotorTurnText, acknowledged ? MotorTurnText(kWind) : shown);
+        RideOutTheFault(*r, [&] { ClearWholeRun(*r); });
+        const int ticks = r->PollUntil([&] { return r->EscOnScreen(); });
+        EXPECT_GE(ticks, 1);
+        EXPECT_EQ(r->esc.SetMotorTurn(kWind - 2), Outcome::Ok);
+        EXPECT_EQ(r->device.profile().motorTurnRaw, kWind - 2);
+        const char* label = run.ok ? (name == "short answers" ? "OK: ESC took the wind (ack status arrived)"
+                                                              : "OK: fault not on this exchange")
+                            : name == "no bridge at the button" ? "NoPort, nothing said"
+                                                                : "Failed, nothing said (caller reports)";
+        Note(fault.name, "motor turn", -1, label, run.ms, ticks);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// ESC flash
+
+const char* const kPackage = "p-mod1 V2.30.spg";
+constexpr int64_t kFlashBoundMs = 5 * 60 * 1000;
+const std::string kDownloadSuccess = "[Update Firmware] Download Success";
+
+std::unique_ptr<Rig> BootLoaderReady()
+{
+    auto r = std::make_unique<Rig>("pro", kPackage);
+    r->device.profile().probe = escsim::ProbeAnswer::UpdateMode;
+    EXPECT_EQ(r->PollUntil([&] { return r->HandedToUpdate(1); }, 3), 3);
+    return r;
+}
+
+bool Flash(Rig& r)
+{
+    r.updater.OnFirmwareButton();
+    return r.updater.succeeded;
+}
+
+std::vector<uint8_t> PackageImage()
+{
+    const VirtualClock clock;
+    TimedHost quiet(clock);
+    const auto file = CFirmwareListDlg::ReadPackage(std::filesystem::path(VALKORAN_ASSETS) / kPackage, quiet);
+    const EscPackage package = ParseEscPackage(file.text, quiet);
+    EXPECT_TRUE(package.ok);
+    return package.image;
+}
+
+// After a failed flash: the poll finds the boot loader (and hands over) or the
+// restarted ESC (and shows it), and the update run again completes.
+int ExpectFlashRecovers(Rig& r, const std::vector<uint8_t>& image)
+{
+    const int ticks = r.PollUntil([&] { return r.HandedToUpdate(1) || r.EscOnScreen(); });
+    EXPECT_GE(ticks, 1) << "the poll finds the ESC again";
+    const uint64_t installs = r.device.installs();
+    const size_t from = r.host.messages.size();
+    EXPECT_TRUE(Flash(r)) << "the update run again completes";
+    EXPECT_TRUE(r.Said(kDownloadSuccess, from));
+    EXPECT_EQ(r.device.installs(), installs + 1);
+    const auto& held = r.device.profile().image;
+    EXPECT_TRUE(held.size() <= image.size() && std::equal(held.begin(), held.end(), image.begin()));
+    EXPECT_FALSE(r.device.inUpdateMode());
+    return ticks;
+}
+
+// Where a write of the clean flash sits, for the table and the rules.
+struct FlashMap {
+    size_t firstHead = 0;  // write of record 0's head
+    size_t records = 0;
+    size_t endOfTransfer() const { return firstHead + 2 * records; }  // DD after the last tail
+};
+
+TEST(FaultEscFlash, EveryWriteSilencedOrUnplugged)
+{
+    FlashMap map;
+    size_t clean = 0;
+    {
+        auto r = BootLoaderReady();
+        r->port.arm(Cut::None, 0);
+        const size_t before = r->sim.writes.size();
+        ASSERT_TRUE(Flash(*r));
+        clean = r->port.writes();
+        const auto& w = r->sim.writes;
+        while (w[before + map.firstHead].size() != kHeadBytes) ++map.firstHead;
+        map.records = static_cast<size_t>(r->updater.transfer.m_nLastRecord + 1);
+        ASSERT_EQ(w[before + map.endOfTransfer()], std::vector<uint8_t>{0xDD});
+        ASSERT_EQ(w.back(), (std::vector<uint8_t>{0xFD, 0x0E, 0x55, 0xAA}));  // the unlock ends it
+    }
+    const std::vector<uint8_t> image = PackageImage();
+    // How a cut ends, by where it falls: before the records the model query or the
+    // transfer's start fails, in the records (the last tail included) the transfer
+    // fails, after the end of transfer the completion names what it could not finish.
+    const std::vector<std::string> beforeRecords{"[Fail] Update Fail", "[Fail] Download Failure !"};
+    const std::vector<std::string> inRecords{"[Fail] Download Failure !"};
+    const std::vector<std::string> completion{
+        "[Fail] The ESC did not start again after the transfer.",
+        "[Fail] Check sum Fail! Please reconnect ESC to PC and then upadte same firmware again.",
+        "[Fail] The ESC did not take its model identity.",
+        "[Fail] The ESC did not take its factory setting",
+        "[Fail] The ESC did not leave update mode.",
+    };
+
+    for (const Cut cut : {Cut::Silence, Cut::Bridge}) {
+        for (size_t k = 0; k < clean; ++k) {
+            SCOPED_TRACE(std::string(CutName(cut)) + ", k=" + std::to_string(k));
+            auto r = BootLoaderReady();
+            r->port.arm(cut, k);
+            const Ending run = Measure(*r, [&] { return Flash(*r); });
+
+            const bool records = k >= map.firstHead && k < map.endOfTransfer();
+            const auto& endings = k < map.firstHead ? beforeRecords : records ? inRecords : completion;
+            EXPECT_FALSE(run.ok) << "the unlock is the last write and it is needed";
+            EXPECT_FALSE(r->Said(kDownloadSuccess, run.firstMessage));
+            EXPECT_LT(run.ms, kFlashBoundMs);
+            EXPECT_TRUE(std::any_of(endings.begin(), endings.end(),
+                                    [&](const std::string& f) { return run.last.rfind(f, 0) == 0; }))
+                << run.last;
+            EXPECT_FALSE(r->esc.m_bUpdating);
+            EXPECT_TRUE(r->esc.link.m_bLinkTimerOn);
+            // Cut before the end of the transfer: nothing installed, the boot loader still runs.
+            if (k <= map.endOfTransfer()) {
+                EXPECT_EQ(r->device.installs(), 0u);
+                EXPECT_TRUE(r->device.bootLoaderRunning());
+            }
+            EXPECT_TRUE(r->device.inUpdateMode()) << "only the unlock ends update mode";
+
+            RideOutTheFault(*r, [&] { r->port.restore(); });
+            const int ticks = ExpectFlashRecovers(*r, image);
+            const std::string where = k < map.firstHead        ? "before the records"
+                                      : records                  ? "in the records"
+                                      : k == map.endOfTransfer() ? "end of transfer"
+                                                                 : "completion";
+            Note(CutName(cut), "ESC flash", static_cast<long>(k), "fails: " + Tag(run.last) + " (" + where + ")", run.ms,
+                 ticks);
+        }
+    }
+}
+
+// An update cut at any record leaves the boot loader waiting; once the ESC answers
+// again the poll hands over and the update run again installs the whole image.
+TEST(FaultEscFlash, InterruptedAtAnyRecordCompletesWhenRunAgain)
+{
+    const std::vector<uint8_t> image = PackageImage();
+    size_t firstHead = 0, records = 0;
+    {
+        auto r = BootLoaderReady();
+        r->port.arm(Cut::None, 0);
+        const size_t before = r->sim.writes.size();
+        ASSERT_TRUE(Flash(*r));
+        while (r->sim.writes[before + firstHead].size() != kHeadBytes) ++firstHead;
+        records = static_cast<size_t>(r->updater.transfer.m_nLastRecord + 1);
+    }
+    for (size_t record = 0; record < records; ++record) {
+        for (const size_t part : {0u, 1u}) {  // the head, the tail
+            SCOPED_TRACE("record " + std::to_string(record) + (part ? " tail" : " head"));
+            auto r = BootLoaderReady();
+            r->port.arm(Cut::Silence, firstHead + 2 * record + part);
+            EXPECT_FALSE(Flash(*r));
+            EXPECT_EQ(r->host.messages.back(), "[Fail] Download Failure !");
+            EXPECT_TRUE(r->device.bootLoaderRunning());
+            EXPECT_EQ(r->device.installs(), 0u);
+            r->port.restore();
+            EXPECT_EQ(r->PollUntil([&] { return r->HandedToUpdate(1); }), 3) << "three boot-loader answers";
+            const size_t from = r->host.messages.size();
+            EXPECT_TRUE(Flash(*r));
+            EXPECT_TRUE(r->Said(kDownloadSuccess, from));
+            EXPECT_EQ(r->device.installs(), 1u);
+            const auto& held = r->device.profile().image;
+            EXPECT_TRUE(!held.empty() && std::equal(held.begin(), held.end(), image.begin()));
+        }
+    }
+}
+
+TEST(FaultEscFlash, WholeRunFaults)
+{
+    const std::vector<uint8_t> image = PackageImage();
+    for (const auto& fault : kWholeRun) {
+        SCOPED_TRACE(fault.name);
+        auto r = BootLoaderReady();
+        fault.inject(*r);
+        const Ending run = Measure(*r, [&] { return Flash(*r); });
+
+        EXPECT_FALSE(run.ok);
+        EXPECT_FALSE(r->Said(kDownloadSuccess, run.firstMessage));
+        EXPECT_LT(run.ms, kFlashBoundMs);
+        EXPECT_FALSE(run.last.empty()) << "the update always says how it ended";
+        EXPECT_FALSE(r->esc.m_bUpdating);
+        EXPECT_TRUE(r->esc.link.m_bLinkTimerOn);
+        // A model answer that is cut short or noise is refused, and the program unlocks the
+        // ESC before it says so; otherwise the ESC stays in update mode.
+        const std::string name = fault.name;
+        EXPECT_EQ(r->device.inUpdateMode(), name != "short answers" && name != "garbage answers");
+        RideOutTheFault(*r, [&] { ClearWholeRun(*r); });
+        const int ticks = ExpectFlashRecovers(*r, image);
+        Note(fault.name, "ESC flash", -1, "fails: " + Tag(run.last), run.ms, ticks);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Program card flash
+
+constexpr int64_t kCardBoundMs = 60 * 1000;
+const std::string kCardSuccess = "[Firmware update] Update success";
+
+std::unique_ptr<Rig> CardReady(const escsim::DemoCardPackage& demo)
+{
+    auto r = std::make_unique<Rig>("pro", demo.fileName);
+    r->device.profile().probe = demo.card == "LCD" ? escsim::ProbeAnswer::LcdCard : escsim::ProbeAnswer::LedCard;
+    EXPECT_EQ(r->PollUntil([&] { return r->HandedToUpdate(0); }, 1), 1);
+    return r;
+}
+
+// The card keeps its update target and the update button: the poll, ticked, finds the
+// card again at once, and the update run again stores the whole package.
+int ExpectCardRecovers(Rig& r, const escsim::DemoCardPackage& demo)
+{
+    // A card whose bridge went away between a step and its data still waits for the
+    // data: it takes the first probe as the first data byte (a one-byte echo, a miss)
+    // and the second as the second, whose answer [F9, 09, ...] reads as an LED card's.
+    // The third tick then hears the card itself.
+    const int ticks = r.PollUntil([&] { return r.HandedToUpdate(0) && r.esc.state.m_strCardType == demo.card; });
+    EXPECT_GE(ticks, 1);
+    EXPECT_LE(ticks, 3);
+    const size_t from = r.host.messages.size();
+    EXPECT_TRUE(Flash(r));
+    EXPECT_TRUE(r.Said(kCardSuccess, from));
+    EXPECT_EQ(r.device.cardReceived(), demo.bytes);
+    EXPECT_EQ(r.device.cardInstalls(), 1u);
+    return ticks;
+}
+
+TEST(FaultCardFlash, EveryWriteSilencedOrUnplugged)
+{
+    const std::vector<std::string> failures{
+        "[Fail] The program card does not answer.",
+        "Fail",
+        "[Firmware update] Update Fail! Please update Program Card firmware again.",
+    };
+    for (const auto& demo : escsim::demoCardPackages()) {
+        size_t clean = 0;
+        {
+            auto r = CardReady(demo);
+            r->port.arm(Cut::None, 0);
+            ASSERT_TRUE(Flash(*r));
+            clean = r->port.writes();
+        }
+        const std::string procedure = "card flash " + demo.fileName;
+        for (const Cut cut : {Cut::Silence, Cut::Bridge}) {
+            for (size_t k = 0; k < clean; ++k) {
+                SCOPED_TRACE(demo.fileName + ", " + CutName(cut) + ", k=" + std::to_string(k));
+                auto r = CardReady(demo);
+                r->port.arm(cut, k);
+                const Ending run = Measure(*r, [&] { return Flash(*r); });
+
+                EXPECT_FALSE(run.ok) << "the finish is the last write and it is needed";
+                EXPECT_FALSE(r->Said(kCardSuccess, run.firstMessage));
+                EXPECT_LT(run.ms, kCardBoundMs);
+                EXPECT_TRUE(std::any_of(failures.begin(), failures.end(),
+                                        [&](const std::string& f) { return run.last.rfind(f, 0) == 0; }))
+                    << run.last;
+                EXPECT_EQ(r->device.cardInstalls(), 0u);
+                EXPECT_FALSE(r->esc.m_bUpdating);
+                EXPECT_FALSE(r->esc.state.m_bProgressVisible);
+
+                RideOutTheFault(*r, [&] { r->port.restore(); });
+                const int ticks = ExpectCardRecovers(*r, demo);
+                Note(CutName(cut), procedure, static_cast<long>(k), "fails: " + Tag(run.last), run.ms, ticks);
+            }
+        }
+    }
+}
+
+TEST(FaultCardFlash, WholeRunFaults)
+{
+    for (const auto& demo : escsim::demoCardPackages()) {
+        for (const auto& fault : kWholeRun) {
+            SCOPED_TRACE(demo.fileName + ", " + fault.name);
+            auto r = CardReady(demo);
+            fault.inject(*r);
+            const Ending run = Measure(*r, [&] { return Flash(*r); });
+
+            // A card has no value sets: an ESC fault on them leaves the card update alone.
+            const bool setFault = std::string(fault.name) == "acks a set, keeps old value";
+            EXPECT_EQ(run.ok, setFault);
+            EXPECT_EQ(r->Said(kCardSuccess, run.firstMessage), setFault);
+            EXPECT_LT(run.ms, kCardBoundMs);
+            EXPECT_FALSE(run.last.empty());
+            EXPECT_EQ(r->device.cardInstalls(), setFault ? 1u : 0u);
+            RideOutTheFault(*r, [&] { ClearWholeRun(*r); });
+            if (setFault) {
+                Note(fault.name, "card flash " + demo.fileName, -1, "OK: no value sets on a card", run.ms, 0);
+                continue;
+            }
+            const int ticks = ExpectCardRecovers(*r, demo);
+            Note(fault.name, "card flash " + demo.fileName, -1, "fails: " + Tag(run.last), run.ms, ticks);
+        }
+    }
+}
+
+} // namespace
