@@ -1,5 +1,6 @@
 #include "cli/CliHost.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <unistd.h>
@@ -47,6 +48,8 @@ MessageAnswer CliHost::message(const std::string& text, const std::string& capti
 void CliHost::progress(int percent)
 {
     if (!progressBar_) return;
+    // The card update counts past 100 on some package sizes; the bar shows its range.
+    percent = std::clamp(percent, 0, 100);
     constexpr int width = 30;
     const int filled = percent * width / 100;
     std::fprintf(stderr, "\r[%-*s] %3d%%", width, std::string(filled, '#').c_str(), percent);

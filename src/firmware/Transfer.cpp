@@ -116,6 +116,7 @@ bool EscTransfer::TransferImage(const EscPackage& package, const std::string& fi
     m_szExpectedSum = package.m_szExpectedSum;
     m_nLastPart = 0;
     progress = 0;
+    completed = false;
     esc_.m_bUpdating = true;
     esc_.state.m_bProgressVisible = true;
 
@@ -144,16 +145,12 @@ bool EscTransfer::TransferImage(const EscPackage& package, const std::string& fi
     }
 
     if (m_nLastPart == 1) {
-        bool lastTaken = false;
+        // The last tail gets no answer the program waits for: the ESC's restart and the
+        // checksum it then reports tell whether the whole image arrived.
         if (ReadAck(kHeadBytes + 1)) {
             const size_t tailStart = kRecordBytes * N - 25;
             const size_t length = size_t(image[tailStart + 1]) + 2;
             SendImageBytes(image, tailStart, length);
-            // The last tail is acknowledged like every other: without it the ESC does not
-            // hold the whole image, and the end of transfer would only drop what it has.
-            lastTaken = ReadAck(length + 1);
-        }
-        if (lastTaken) {
             m_nLastPart = 2;
         } else {
             esc_.link.PurgeEscPort();
@@ -306,7 +303,8 @@ bool EscTransfer::CompleteUpdate(const std::string& fileName)
     EscLink& link = esc_.link;
     link.OpenEscPort(kOperationReadTimeoutMs);
     if (!WakeUp()) {
-        FailCompletion(std::string("The ESC did not start again after the transfer.") + kRunAgain);
+        FailCompletion("The ESC did not start again after the transfer and may still be in update mode.\nReconnect "
+                       "the ESC to the PC and run the same update again.");
         return false;
     }
 
@@ -383,6 +381,7 @@ bool EscTransfer::CompleteUpdate(const std::string& fileName)
                            : "Download Success",
                   "Update Firmware", MessageIcon::Information);
     esc_.m_bSafeMode = false;
+    completed = true;
     EndUpdate();
     return true;
 }

@@ -35,6 +35,7 @@ public:
     int m_nLastRecord = 0;
     int m_nLastPart = 0;
     int progress = 0; // percent shown in the progress bar
+    bool completed = false; // the last update ended in "Download Success"
 
     // DC, then FD 07 55 AA until the ESC says it is locked (at most three times).
     void EnterUpdateMode();

@@ -215,7 +215,7 @@ void FirmwareUpdater::UpdateEsc()
         return EndEscUpdate(false);
     }
     transfer.TransferImage(package, m_strFirmwareFile);
-    succeeded = transfer.m_nLastPart == 2 && !esc_.m_bUpdating && transfer.progress == 100;
+    succeeded = transfer.completed;
     EndEscUpdate(transfer.m_nLastPart == 2);
 }
 

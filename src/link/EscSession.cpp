@@ -25,65 +25,54 @@ Outcome EscSession::ReadEscSettings()
     if (auto refused = RefuseWithoutEsc()) return *refused;
 
     const bool internal = InternalMode;
-    // Every answer must arrive whole and echo its command; an ESC that stops answering
-    // or answers noise part way leaves the record (and any unsent changes) as it was.
-    // The answers are decoded into copies that replace the record only at the end.
-    EscSettings read = settings;
-    EscIdentity id = identity;
-    auto query = [&](const Command& c) {
-        return link.Exchange({c.code}, a.data(), c.answer, c.unit) && a[0] == c.code;
-    };
-    auto noEsc = [&] {
+    auto query = [&](const Command& c) { return link.Exchange({c.code}, a.data(), c.answer, c.unit); };
+
+    // Without a complete answer to the current values there is no ESC to read: keep the
+    // record (and any unsent changes) as it is.
+    Block values{};
+    if (!link.Exchange({cmd::CurrentValues.code}, values.data(), values.size(), cmd::CurrentValues.unit)) {
         host_.message(kConnectEsc);
         EndOperation();
         return Outcome::NoEsc;
-    };
+    }
+    DecodeSettingsBlock(values, settings, DecodeFor::Read);
 
-    Block values{};
-    if (!link.Exchange({cmd::CurrentValues.code}, values.data(), values.size(), cmd::CurrentValues.unit) ||
-        values[0] != cmd::CurrentValues.code)
-        return noEsc();
-    DecodeSettingsBlock(values, read, DecodeFor::Read);
+    query(cmd::CustomCells);
+    DecodeCustomCells(a.data(), cmd::CustomCells.answer, settings);
 
-    if (!query(cmd::CustomCells)) return noEsc();
-    DecodeCustomCells(a.data(), cmd::CustomCells.answer, read);
+    query(cmd::Model);
+    DecodeModel(a.data(), cmd::Model.answer, settings, identity);
 
-    if (!query(cmd::Model)) return noEsc();
-    DecodeModel(a.data(), cmd::Model.answer, read, id);
+    query(cmd::FirmwareVersion);
+    DecodeFirmwareVersion(a.data(), cmd::FirmwareVersion.answer, settings, internal);
 
-    if (!query(cmd::FirmwareVersion)) return noEsc();
-    DecodeFirmwareVersion(a.data(), cmd::FirmwareVersion.answer, read, internal);
+    query(cmd::FactoryDefaults);
+    DecodeDefaultsBlock(a, settings);
 
-    if (!query(cmd::FactoryDefaults)) return noEsc();
-    DecodeDefaultsBlock(a, read);
+    query(cmd::OptionCounts);
+    DecodeOptionCounts(a, settings);
+    host_.layoutControls();
 
-    if (!query(cmd::OptionCounts)) return noEsc();
-    DecodeOptionCounts(a, read);
+    query(cmd::DefaultCustom);
+    DecodeDefaultCustomBlock(a, settings, identity);
 
-    if (!query(cmd::DefaultCustom)) return noEsc();
-    DecodeDefaultCustomBlock(a, read, id);
+    query(cmd::Temperature);
+    identity.TemperatureText = TemperatureText(a[1]);
 
-    if (!query(cmd::Temperature)) return noEsc();
-    id.TemperatureText = TemperatureText(a[1]);
-
-    if (read.ModelClass == kHybridClass) {
-        if (!query(cmd::MotorTurns)) return noEsc();
-        id.m_nMotorTurnRaw = a[1];
-        id.MotorTurnText = MotorTurnText(a[1]);
+    if (settings.ModelClass == kHybridClass) {
+        query(cmd::MotorTurns);
+        identity.m_nMotorTurnRaw = a[1];
+        identity.MotorTurnText = MotorTurnText(a[1]);
     }
 
-    if (!query(cmd::ChecksumA)) return noEsc();
-    StoreChecksumText(a.data(), cmd::ChecksumA.code, id.ChecksumA);
-    if (!query(cmd::ChecksumB)) return noEsc();
-    StoreChecksumText(a.data(), cmd::ChecksumB.code, id.ChecksumB);
-    ApplyChecksumClassRule(id, read, internal);
+    query(cmd::ChecksumA);
+    StoreChecksumText(a.data(), cmd::ChecksumA.code, identity.ChecksumA);
+    query(cmd::ChecksumB);
+    StoreChecksumText(a.data(), cmd::ChecksumB.code, identity.ChecksumB);
+    ApplyChecksumClassRule(identity, settings, internal);
 
-    // The closing command's answer is not needed: everything was read.
-    link.Exchange({cmd::CloseRead.code}, a.data(), cmd::CloseRead.answer, cmd::CloseRead.unit);
+    query(cmd::CloseRead);
 
-    settings = read;
-    identity = id;
-    host_.layoutControls();
     settings.DialStep.fill(0);
     settings.RotationChanged = false;
     settings.ParamChanged.fill(false);

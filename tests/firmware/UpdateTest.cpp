@@ -128,8 +128,8 @@ TEST(EscUpdate, RefusalsAndFailuresEndClearly)
         {"the checksum differs", "pro", "p-mod1 V2.30.spg", [](escsim::Device& d) { d.faults().badChecksum = true; },
          "[Fail] Check sum Fail! Please reconnect ESC to PC and then upadte same firmware again.", true},
         {"the ESC never wakes up", "pro", "p-mod1 V2.30.spg", [](escsim::Device& d) { d.faults().noWakeup = true; },
-         "[Fail] The ESC did not start again after the transfer.\nThe new firmware is in the ESC, but the ESC is still in "
-         "update mode.\nReconnect the ESC to the PC and run the same update again.",
+         "[Fail] The ESC did not start again after the transfer and may still be in update mode.\nReconnect the ESC to "
+         "the PC and run the same update again.",
          true},
     };
     for (const auto& c : cases) {
