@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything and runs the test suite, then the same suite built with
-# AddressSanitizer and UndefinedBehaviorSanitizer (set VALKORAN_NO_SANITIZERS=1 to skip).
+# AddressSanitizer and UndefinedBehaviorSanitizer (VALKORAN_NO_SANITIZERS=1 skips it), then
+# a short run of every fuzz target (VALKORAN_NO_FUZZ=1 skips it).
 set -euo pipefail
 source "$(dirname "$0")/scripts/setup.sh"
 install_missing
@@ -19,4 +20,8 @@ if [ "${VALKORAN_NO_SANITIZERS:-0}" != 1 ]; then
   export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
   export LSAN_OPTIONS="suppressions=$ROOT/scripts/lsan.supp"
   (cd "$SAN" && ctest -j2 --output-on-failure --timeout 600)
+fi
+
+if [ "${VALKORAN_NO_FUZZ:-0}" != 1 ]; then
+  "$ROOT/scripts/fuzz.sh" 3
 fi
