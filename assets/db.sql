@@ -27,8 +27,8 @@ INSERT INTO HybridBoost VALUES (9, '3.', '540 sensored', 5400, 'modified', 17, 5
 INSERT INTO HybridBoost VALUES (10, '3.', '540 sensored', 4830, 'modified', 19, 5, 6, '');
 INSERT INTO HybridBoost VALUES (11, '3.', '540 sensored', 4370, 'modified', 21, 6, 6, '');
 INSERT INTO HybridBoost VALUES (12, '3.', '540 sensored', 3990, 'modified', 23, 6, 7, '');
-INSERT INTO HybridBoost VALUES (13, '3.', '540 sensored', 3400, 'spec', 27, 7, 7, '');
-INSERT INTO HybridBoost VALUES (14, '3.', '540 sensored', 2620, 'spec', 35, 7, 8, '');
+INSERT INTO HybridBoost VALUES (13, '3.', '540 sensored', 3400, 'club', 27, 7, 7, '');
+INSERT INTO HybridBoost VALUES (14, '3.', '540 sensored', 2620, 'club', 35, 7, 8, '');
 INSERT INTO HybridBoost VALUES (15, '3.', '540 sensored', 2130, 'stock', 43, 8, 8, '');
 INSERT INTO HybridBoost VALUES (16, '3.', '540 sensored', 1800, 'stock', 51, 8, 9, '');
 -- generation 2.8
@@ -44,8 +44,8 @@ INSERT INTO HybridBoost VALUES (25, '28', '540 sensored', 5400, 'modified', 17, 
 INSERT INTO HybridBoost VALUES (26, '28', '540 sensored', 4830, 'modified', 19, 5, 6, '');
 INSERT INTO HybridBoost VALUES (27, '28', '540 sensored', 4370, 'modified', 21, 6, 6, '');
 INSERT INTO HybridBoost VALUES (28, '28', '540 sensored', 3990, 'modified', 23, 6, 7, '');
-INSERT INTO HybridBoost VALUES (29, '28', '540 sensored', 3400, 'spec', 27, 7, 7, '');
-INSERT INTO HybridBoost VALUES (30, '28', '540 sensored', 2620, 'spec', 35, 7, 8, '');
+INSERT INTO HybridBoost VALUES (29, '28', '540 sensored', 3400, 'club', 27, 7, 7, '');
+INSERT INTO HybridBoost VALUES (30, '28', '540 sensored', 2620, 'club', 35, 7, 8, '');
 INSERT INTO HybridBoost VALUES (31, '28', '540 sensored', 2130, 'stock', 43, 8, 8, '');
 INSERT INTO HybridBoost VALUES (32, '28', '540 sensored', 1800, 'stock', 51, 8, 9, '');
 -- generation 2.9
@@ -61,8 +61,8 @@ INSERT INTO HybridBoost VALUES (41, '29', '540 sensored', 5400, 'modified', 17, 
 INSERT INTO HybridBoost VALUES (42, '29', '540 sensored', 4830, 'modified', 19, 6, 6, '');
 INSERT INTO HybridBoost VALUES (43, '29', '540 sensored', 4370, 'modified', 21, 7, 6, '');
 INSERT INTO HybridBoost VALUES (44, '29', '540 sensored', 3990, 'modified', 23, 7, 7, '');
-INSERT INTO HybridBoost VALUES (45, '29', '540 sensored', 3400, 'spec', 27, 8, 7, '');
-INSERT INTO HybridBoost VALUES (46, '29', '540 sensored', 2620, 'spec', 35, 8, 8, '');
+INSERT INTO HybridBoost VALUES (45, '29', '540 sensored', 3400, 'club', 27, 8, 7, '');
+INSERT INTO HybridBoost VALUES (46, '29', '540 sensored', 2620, 'club', 35, 8, 8, '');
 INSERT INTO HybridBoost VALUES (47, '29', '540 sensored', 2130, 'stock', 43, 8, 8, '');
 INSERT INTO HybridBoost VALUES (48, '29', '540 sensored', 1800, 'stock', 51, 8, 9, '');
 

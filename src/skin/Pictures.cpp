@@ -749,8 +749,8 @@ bool CaptionOf(int modelClass, CaptionText& out)
 {
     switch (modelClass) {
     case 1: out = {QStringLiteral("MODIFIED"), QStringLiteral("MOD1")}; return true;
-    case 2: out = {QStringLiteral("DRIFT"), QStringLiteral("DRIFT SPEC")}; return true;
-    case 3: out = {QStringLiteral("STOCK SPEC"), QStringLiteral("SPEC RACING")}; return true;
+    case 2: out = {QStringLiteral("DRIFT"), QStringLiteral("DRIFT EDITION")}; return true;
+    case 3: out = {QStringLiteral("STOCK CLASS"), QStringLiteral("CLUB RACING")}; return true;
     case 4: out = {QStringLiteral("MODIFIED"), QStringLiteral("MOD2")}; return true;
     case 5: out = {QStringLiteral("MODIFIED"), QStringLiteral("MOD3")}; return true;
     case 6: out = {QStringLiteral("HYBRID BOOST"), QStringLiteral("STOCK HYBRID")}; return true;
