@@ -51,8 +51,15 @@ int main(int argc, char** argv)
     // A screenshot needs no display: without one, render offscreen.
     bool wantsShot = false;
     for (int i = 1; i < argc; ++i) wantsShot = wantsShot || std::strcmp(argv[i], "--screenshot") == 0;
-    if (wantsShot && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    const bool noDisplay = !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("QT_QPA_PLATFORM");
+    bool wantsHelp = false;
+    for (int i = 1; i < argc; ++i) wantsHelp = wantsHelp || std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0;
+    if (noDisplay && (wantsShot || wantsHelp)) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    else if (noDisplay) {
+        std::fprintf(stderr, "valkoran: there is no display to open the window on.\n"
+                             "Run it on a desktop, add --screenshot FILE to render it to a picture, or use valkoran-cli.\n");
+        return 1;
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationName("valkoran");
     QuitOnSignals(app);
