@@ -31,8 +31,10 @@ protected:
         sim_.setArguments(QStringList{"--link", link_, "--state-file", state_} + simArgs);
         sim_.start();
         ASSERT_TRUE(sim_.waitForStarted(5000));
-        for (int i = 0; i < 500 && !QFileInfo::exists(link_); ++i) QThread::msleep(10);
+        // The link comes first, the state file right after it.
+        for (int i = 0; i < 500 && !(QFileInfo::exists(link_) && QFileInfo::exists(state_)); ++i) QThread::msleep(10);
         ASSERT_TRUE(QFileInfo::exists(link_)) << "esc-sim made no link";
+        ASSERT_TRUE(QFileInfo::exists(state_)) << "esc-sim wrote no state";
     }
     void TearDown() override
     {
