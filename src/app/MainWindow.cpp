@@ -6,6 +6,7 @@
 #include "app/WindowHost.h"
 #include "link/QtBridgeSource.h"
 #include "settings/Catalogue.h"
+#include "store/Paths.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -65,7 +66,7 @@ MainWindow::MainWindow(Options options)
     editor_ = std::make_unique<Editor>(esc_, host_);
 
     // Internal mode: the marker file in the assets folder can be opened.
-    const QString assets = options_.assets.isEmpty() ? QCoreApplication::applicationDirPath() + "/assets" : options_.assets;
+    const QString assets = AssetsFolder(options_.assets);
     assets_ = assets;
     QFile marker(QDir(assets).filePath("data.data"));
     esc_.InternalMode = marker.open(QIODevice::ReadOnly);
@@ -76,6 +77,19 @@ MainWindow::MainWindow(Options options)
     firmwareList_ = std::make_unique<CFirmwareListDlg>(host_, QDir(assets).absoluteFilePath("..").toStdString(),
                                                        esc_.InternalMode, static_cast<uint8_t>(esc_.identity.ProductId));
     updater_ = std::make_unique<FirmwareUpdater>(esc_, host_, clock_, dialogs_, *firmwareList_, db_, assets.toStdString());
+    if (esc_.InternalMode) {
+        const SavedFirmware saved = LoadSavedFirmware(UserConfigFile());
+        updater_->m_strSavedFirmware = saved.file;
+        updater_->m_nSavedFamily = saved.family;
+        updater_->m_nSavedSub = saved.sub;
+    }
+
+    // A bridge this user may not open is told once, after the tick that found it.
+    esc_.link.onAccessDenied = [this](const std::string& device) {
+        QTimer::singleShot(0, this, [this, device] {
+            host_.message(AccessDeniedText(device), "Valkoran ESC Link", MessageIcon::Warning);
+        });
+    };
 
     // Discovery once at opening, unless the device is given.
     if (!options_.port.empty())
@@ -180,7 +194,7 @@ void MainWindow::ApplyLayout()
     setFixedSize(m_bBigScreen ? kBigSize : kSmallSize);
     SetButtonPictures();
     PlaceControls();
-    const QString res = QCoreApplication::applicationDirPath() + "/res/";
+    const QString res = DataFolder() + "/res/";
     status_->setGeometry(StatusPanelRect(size(), m_bBigScreen));
     if (!status_->Relayout(m_bBigScreen, esc_.settings.ModelClass, res + "scroll_bg.bmp", pictures_.statusBar()) &&
         isVisible())
@@ -447,7 +461,13 @@ void MainWindow::HandleKey(int key)
         break;
     case KeyAction::ToggleSafeMode: ToggleSafeMode(); break;
     case KeyAction::FirmwareUpdate: OnCommand(IdFirmware); break;
-    case KeyAction::FirmwareSave: updater_->SaveFirmwareChoice(); break;
+    case KeyAction::FirmwareSave:
+        updater_->SaveFirmwareChoice();
+        // Kept for the next run as well.
+        if (!updater_->m_strSavedFirmware.empty())
+            StoreSavedFirmware(UserConfigFile(), {updater_->m_strSavedFirmware, updater_->m_nSavedFamily,
+                                                  updater_->m_nSavedSub});
+        break;
     // The model change of key L is not offered by this program.
     default: break;
     }

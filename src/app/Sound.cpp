@@ -1,4 +1,5 @@
 #include "app/Sound.h"
+#include "store/Paths.h"
 
 #include <QAudioFormat>
 #include <QAudioOutput>
@@ -83,7 +84,7 @@ SoundCues::~SoundCues() { Close(); }
 QString SoundCues::CueFile(const QString& relative)
 {
     if (QFileInfo::exists(relative)) return relative;
-    return QCoreApplication::applicationDirPath() + "/" + relative;
+    return DataFolder() + "/" + relative;
 }
 
 void SoundCues::Cue(CWave& player, bool& tried, const char* file)
@@ -109,7 +110,7 @@ void SoundCues::StartDrift(QObject* owner)
         driftOutput_ = new QAudioOutput(owner);
         drift_->setAudioOutput(driftOutput_);
         drift_->setLoops(QMediaPlayer::Infinite);
-        drift_->setSource(QUrl::fromLocalFile(QCoreApplication::applicationDirPath() + "/wav/aggressive_drifting_sounds.mp3"));
+        drift_->setSource(QUrl::fromLocalFile(DataFolder() + "/wav/aggressive_drifting_sounds.mp3"));
     }
     drift_->play();
 }

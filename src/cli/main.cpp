@@ -8,6 +8,7 @@
 #include "link/QtBridgeSource.h"
 #include "link/QtSerialPort.h"
 #include "settings/Catalogue.h"
+#include "store/Paths.h"
 #include "store/Lookups.h"
 #include "firmware/Update.h"
 #include "link/LinkMonitor.h"
@@ -109,6 +110,7 @@ int ExitFor(Outcome outcome, const std::string& port, const QtSerialPort& serial
     switch (outcome) {
     case Outcome::Ok: return kExitOk;
     case Outcome::NoPort:
+        if (serial.lastOpenFailure() == OpenFailure::Denied) return kExitFailed; // told already, with the fix
         std::cerr << "valkoran-cli: cannot open " << port
                   << (serial.lastError().empty() ? "" : ": " + serial.lastError()) << std::endl;
         return kExitFailed;
@@ -242,6 +244,12 @@ int RunFirmware(EscSession& esc, BridgeSource& bridges, Host& host, const std::s
     CFirmwareListDlg list(host, std::filesystem::path(assets).parent_path(), esc.InternalMode,
                           static_cast<uint8_t>(esc.identity.ProductId));
     FirmwareUpdater updater(esc, host, clock, chooser, list, db, assets);
+    if (esc.InternalMode) {
+        const SavedFirmware saved = LoadSavedFirmware(UserConfigFile());
+        updater.m_strSavedFirmware = saved.file;
+        updater.m_nSavedFamily = saved.family;
+        updater.m_nSavedSub = saved.sub;
+    }
     updater.OnFirmwareButton();
     if (file.empty()) return kExitOk;
     if (!chooser.offered) {
@@ -326,8 +334,7 @@ int main(int argc, char** argv)
         return kExitFailed;
     }
 
-    const QString assets = o.assets.empty() ? QCoreApplication::applicationDirPath() + "/assets"
-                                            : QString::fromStdString(o.assets);
+    const QString assets = AssetsFolder(QString::fromStdString(o.assets));
 
     QtSerialPort serial;
     cli::CliHost host(o.answer, !o.quiet && ::isatty(STDERR_FILENO));
@@ -335,6 +342,9 @@ int main(int argc, char** argv)
     esc.link.m_strComPort = o.port;
     esc.InternalMode = o.internal || QFileInfo::exists(QDir(assets).filePath("data.data"));
     if (o.trace) esc.link.trace = [](const std::string& line) { std::cerr << line << std::endl; };
+    esc.link.onAccessDenied = [](const std::string& device) {
+        std::cerr << "valkoran-cli: " << AccessDeniedText(device) << std::endl;
+    };
 
     const auto exitFor = [&](Outcome outcome) { return ExitFor(outcome, o.port, serial); };
     if (o.command == "read") return RunRead(esc, exitFor);

@@ -55,7 +55,8 @@ public:
     void SaveFirmwareChoice();
 
     std::string m_strFirmwareFile;
-    // The firmware kept with key "1": file, family code, sub code.
+    // The firmware kept with key "1": file, family code, sub code (the program keeps
+    // them between runs in the user's configuration).
     std::string m_strSavedFirmware;
     int m_nSavedFamily = 0;
     int m_nSavedSub = 0;

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QThread>
 
 namespace valkoran {
@@ -11,7 +12,12 @@ bool DemoEsc::start(const std::string& profile, const QStringList& extra)
 {
     if (!dir_.isValid()) return false;
     const QString link = dir_.filePath("esc");
-    process_.setProgram(QCoreApplication::applicationDirPath() + "/esc-sim");
+    // The simulator sits beside the executable, in a build tree and when installed alike;
+    // else it is looked up on the PATH.
+    const QString beside = QCoreApplication::applicationDirPath() + "/esc-sim";
+    const QString program = QFileInfo(beside).isExecutable() ? beside : QStandardPaths::findExecutable("esc-sim");
+    if (program.isEmpty()) return false;
+    process_.setProgram(program);
     process_.setArguments(QStringList{"--link", link, "--profile", QString::fromStdString(profile)} + extra);
     process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process_.start();

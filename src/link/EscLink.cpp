@@ -23,7 +23,25 @@ bool EscLink::OpenEscPort(int readTimeoutMs, bool careful)
     port_.close();
     // Nothing discovered yet: there is no device to open.
     if (m_strComPort.empty()) return false;
-    return port_.open(m_strComPort, readTimeoutMs, careful);
+    if (port_.open(m_strComPort, readTimeoutMs, careful)) {
+        deniedTold_.clear();
+        return true;
+    }
+    // A bridge this user may not use: said once per device, not on every tick of the poll.
+    if (port_.lastOpenFailure() == OpenFailure::Denied && deniedTold_ != m_strComPort) {
+        deniedTold_ = m_strComPort;
+        if (onAccessDenied) onAccessDenied(m_strComPort);
+    }
+    return false;
+}
+
+std::string AccessDeniedText(const std::string& device)
+{
+    return "Cannot open " + device + ": permission denied.\n"
+           "The ESC's USB bridge is attached, but this user may not use its port.\n"
+           "Install the valkoran package (its udev rule gives the person at the desktop the bridge), "
+           "then unplug the bridge and plug it in again. "
+           "Or add yourself to the dialout group (sudo usermod -aG dialout $USER) and log in again.";
 }
 
 bool EscLink::PurgeEscPort() { return port_.isOpen() && port_.purge(); }

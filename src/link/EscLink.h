@@ -59,12 +59,19 @@ public:
 
     // Byte-level trace of every write and read ("WD" / "RD" lines), when set.
     std::function<void(const std::string&)> trace;
+    // Called once when the port exists but this user may not open it, with the
+    // device path; again only after an open succeeded or for another device.
+    std::function<void(const std::string&)> onAccessDenied;
 
 private:
     void Trace(const char* tag, const uint8_t* data, size_t count);
 
     SerialPort& port_;
     LinkTimer* timer_;
+    std::string deniedTold_;
 };
+
+// What the person is told when the bridge's port is not theirs to open, with the fix.
+std::string AccessDeniedText(const std::string& device);
 
 } // namespace valkoran

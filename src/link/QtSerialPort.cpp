@@ -3,9 +3,27 @@
 #include <QDeadlineTimer>
 #include <QSerialPort>
 
+#include <cerrno>
+#include <fcntl.h>
 #include <termios.h>
+#include <unistd.h>
 
 namespace valkoran {
+namespace {
+
+// The toolkit reports a lock held by another program and a node without access for
+// this user both as a permission error; the node's own access check tells them apart.
+OpenFailure Classify(const std::string& device, QSerialPort::SerialPortError error)
+{
+    if (::faccessat(AT_FDCWD, device.c_str(), F_OK, AT_EACCESS) != 0) return OpenFailure::Missing;
+    if (::faccessat(AT_FDCWD, device.c_str(), R_OK | W_OK, AT_EACCESS) != 0 && (errno == EACCES || errno == EPERM))
+        return OpenFailure::Denied;
+    if (error == QSerialPort::PermissionError) return OpenFailure::Busy;
+    if (error == QSerialPort::DeviceNotFoundError) return OpenFailure::Missing;
+    return OpenFailure::Other;
+}
+
+} // namespace
 
 QtSerialPort::QtSerialPort() : port_(std::make_unique<QSerialPort>()) {}
 
@@ -15,9 +33,11 @@ bool QtSerialPort::open(const std::string& device, int /*readTimeoutMs*/, bool c
 {
     close();
     lastError_.clear();
+    failure_ = OpenFailure::None;
     port_->setPortName(QString::fromStdString(device));
     if (!port_->open(QIODevice::ReadWrite)) {
         lastError_ = port_->errorString().toStdString();
+        failure_ = Classify(device, port_->error());
         return false;
     }
     // QSerialPort puts the line in raw mode (no echo, no CR/LF translation); flow

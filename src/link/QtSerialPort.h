@@ -20,6 +20,7 @@ public:
     bool write(const uint8_t* data, size_t count, size_t& written) override;
     bool read(uint8_t* buffer, size_t count, size_t& got, int waitUnit) override;
     void close() override;
+    OpenFailure lastOpenFailure() const override { return failure_; }
 
     // Why the last open failed (for the person: permission, busy, missing).
     const std::string& lastError() const { return lastError_; }
@@ -27,6 +28,7 @@ public:
 private:
     std::unique_ptr<QSerialPort> port_;
     std::string lastError_;
+    OpenFailure failure_ = OpenFailure::None;
 };
 
 } // namespace valkoran

@@ -14,6 +14,15 @@
 
 namespace valkoran {
 
+// Why the last open failed, as far as the person at the desktop needs to know.
+enum class OpenFailure {
+    None,    // it did not fail
+    Denied,  // the device node exists but this user may not read and write it
+    Busy,    // another program holds the port
+    Missing, // no such device
+    Other,
+};
+
 class SerialPort {
 public:
     virtual ~SerialPort() = default;
@@ -30,6 +39,7 @@ public:
     // Waits at most 2 x waitUnit ms for `count` bytes; true when they all arrived.
     virtual bool read(uint8_t* buffer, size_t count, size_t& got, int waitUnit) = 0;
     virtual void close() = 0;
+    virtual OpenFailure lastOpenFailure() const { return OpenFailure::None; }
 };
 
 } // namespace valkoran

@@ -1,6 +1,7 @@
 // The QSerialPort adapter on a real pseudo-terminal: the line is raw, reads end as
 // soon as the answer is in or after twice the wait unit, and purge drops stale bytes.
 #include "link/QtSerialPort.h"
+#include "support/PtyDevice.h"
 
 #include <gtest/gtest.h>
 
@@ -14,49 +15,7 @@
 
 using valkoran::QtSerialPort;
 
-namespace {
-
-// The device end of a pseudo-terminal; the program opens the other end by path.
-class PtyDevice {
-public:
-    PtyDevice()
-    {
-        char name[256] = {};
-        if (::openpty(&master_, &slave_, name, nullptr, nullptr) != 0) return;
-        path_ = name;
-        termios t{};
-        ::tcgetattr(slave_, &t);
-        ::cfmakeraw(&t);
-        ::tcsetattr(slave_, TCSANOW, &t);
-    }
-    ~PtyDevice()
-    {
-        if (master_ >= 0) ::close(master_);
-        if (slave_ >= 0) ::close(slave_);
-    }
-    const std::string& path() const { return path_; }
-    void send(std::initializer_list<uint8_t> bytes)
-    {
-        const std::vector<uint8_t> v(bytes);
-        ASSERT_EQ(::write(master_, v.data(), v.size()), static_cast<ssize_t>(v.size()));
-    }
-    std::vector<uint8_t> received()
-    {
-        std::vector<uint8_t> out(64);
-        const int flags = ::fcntl(master_, F_GETFL);
-        ::fcntl(master_, F_SETFL, flags | O_NONBLOCK);
-        const ssize_t n = ::read(master_, out.data(), out.size());
-        ::fcntl(master_, F_SETFL, flags);
-        out.resize(n > 0 ? static_cast<size_t>(n) : 0);
-        return out;
-    }
-
-private:
-    int master_ = -1, slave_ = -1;
-    std::string path_;
-};
-
-} // namespace
+using valkoran::test::PtyDevice;
 
 TEST(QtSerialPort, ProtocolBytesPassTheLineUntouched)
 {

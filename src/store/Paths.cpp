@@ -1,0 +1,85 @@
+#include "store/Paths.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QSettings>
+#include <QStandardPaths>
+
+namespace valkoran {
+namespace {
+
+constexpr const char* kAppFolder = "valkoran";
+
+bool HoldsAssets(const QString& folder) { return QFileInfo(QDir(folder).filePath("assets")).isDir(); }
+
+QString UserFolder(QStandardPaths::StandardLocation base, const QString& below = {})
+{
+    const QString root = QStandardPaths::writableLocation(base);
+    if (root.isEmpty()) return {};
+    QString folder = QDir(root).filePath(kAppFolder);
+    if (!below.isEmpty()) folder = QDir(folder).filePath(below);
+    return QDir().mkpath(folder) ? QDir::cleanPath(folder) : QString();
+}
+
+} // namespace
+
+QString ResolveDataFolder(const QString& appDir, const QStringList& systemDataDirs)
+{
+    if (HoldsAssets(appDir)) return QDir::cleanPath(appDir);
+    const QString relocated = QDir::cleanPath(QDir(appDir).filePath("../share/valkoran"));
+    if (HoldsAssets(relocated)) return relocated;
+    for (const QString& dir : systemDataDirs) {
+        if (dir.isEmpty()) continue;
+        const QString candidate = QDir::cleanPath(QDir(dir).filePath(kAppFolder));
+        if (HoldsAssets(candidate)) return candidate;
+    }
+    return QDir::cleanPath(appDir);
+}
+
+QString DataFolder()
+{
+    QStringList system = qEnvironmentVariable("XDG_DATA_DIRS").split(':', Qt::SkipEmptyParts);
+    if (system.isEmpty()) system = {"/usr/local/share", "/usr/share"};
+    return ResolveDataFolder(QCoreApplication::applicationDirPath(), system);
+}
+
+QString AssetsFolder(const QString& assetsOverride)
+{
+    if (!assetsOverride.isEmpty()) return assetsOverride;
+    return QDir(DataFolder()).filePath("assets");
+}
+
+QString UserDataFolder() { return UserFolder(QStandardPaths::GenericDataLocation); }
+
+QString SetupsFolder() { return UserFolder(QStandardPaths::GenericDataLocation, "setups"); }
+
+QString UserConfigFile()
+{
+    const QString folder = UserFolder(QStandardPaths::GenericConfigLocation);
+    return folder.isEmpty() ? QString() : QDir(folder).filePath("valkoran.conf");
+}
+
+SavedFirmware LoadSavedFirmware(const QString& configFile)
+{
+    SavedFirmware saved;
+    if (configFile.isEmpty() || !QFileInfo::exists(configFile)) return saved;
+    QSettings ini(configFile, QSettings::IniFormat);
+    saved.file = ini.value("firmware/saved").toString().toStdString();
+    saved.family = ini.value("firmware/family", 0).toInt();
+    saved.sub = ini.value("firmware/sub", 0).toInt();
+    return saved;
+}
+
+bool StoreSavedFirmware(const QString& configFile, const SavedFirmware& saved)
+{
+    if (configFile.isEmpty()) return false;
+    QSettings ini(configFile, QSettings::IniFormat);
+    ini.setValue("firmware/saved", QString::fromStdString(saved.file));
+    ini.setValue("firmware/family", saved.family);
+    ini.setValue("firmware/sub", saved.sub);
+    ini.sync();
+    return ini.status() == QSettings::NoError;
+}
+
+} // namespace valkoran
