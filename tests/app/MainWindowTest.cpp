@@ -4,7 +4,11 @@
 #include "app/MainWindow.h"
 #include "app/StatusPanel.h"
 #include "link/DemoEsc.h"
+#include "support/NoFileOverride.h"
+#include "support/PtyDevice.h"
 #include "support/RecordingHost.h"
+
+#include <sys/stat.h>
 
 #include <QSignalSpy>
 #include <QTest>
@@ -216,6 +220,28 @@ private slots:
         QCOMPARE(host.messages, (std::vector<std::string>{"Read OK", "Send OK"}));
         const QImage frame = w.grab().toImage();
         QCOMPARE(frame.size(), QSize(800, 600));
+    }
+
+    // A bridge whose port this user may not open: the poll keeps trying, the window
+    // says so once, with the fix, after the tick that found it.
+    void deniedPortIsToldOnce()
+    {
+        valkoran::test::PtyDevice device;
+        QVERIFY(!device.path().empty());
+        QCOMPARE(::chmod(device.path().c_str(), 0), 0);
+        valkoran::test::NoFileOverride asUser;
+        QVERIFY(asUser.active());
+        RecordingHost host;
+        MainWindow::Options o = Quiet(host);
+        o.port = device.path();
+        MainWindow w(o);
+        for (int tick = 0; tick < 4; ++tick) {
+            w.monitor().PollEscLink();
+            QCoreApplication::processEvents();
+        }
+        const std::string told = "[Valkoran ESC Link] " + AccessDeniedText(device.path());
+        QCOMPARE(host.messages, std::vector<std::string>{told});
+        QCOMPARE(w.esc().state.m_nEscShown, 0);
     }
 };
 
