@@ -1,12 +1,17 @@
 #!/usr/bin/env bash
-# Builds everything and runs the test suite, then the same suite built with
-# AddressSanitizer and UndefinedBehaviorSanitizer (VALKORAN_NO_SANITIZERS=1 skips it), then
-# a short run of every fuzz target (VALKORAN_NO_FUZZ=1 skips it).
+# Builds everything and runs the test suite; then builds the Debian package and installs
+# it into a fresh Debian root to run it there (VALKORAN_NO_PACKAGE=1 skips it); then the
+# suite built with AddressSanitizer and UndefinedBehaviorSanitizer (VALKORAN_NO_SANITIZERS=1
+# skips it); then a short run of every fuzz target (VALKORAN_NO_FUZZ=1 skips it).
 set -euo pipefail
 source "$(dirname "$0")/scripts/setup.sh"
 install_missing
 build
 (cd "$BUILD" && ctest -j2 --output-on-failure --timeout 300)
+
+if [ "${VALKORAN_NO_PACKAGE:-0}" != 1 ]; then
+  "$ROOT/scripts/package-check.sh"
+fi
 
 if [ "${VALKORAN_NO_SANITIZERS:-0}" != 1 ]; then
   SAN="$ROOT/build-asan"

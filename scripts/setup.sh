@@ -10,6 +10,7 @@ PACKAGES=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-serialport-dev qt6-multimedia-dev fonts-dejavu-core lame
   libgtest-dev libgmock-dev libsqlite3-dev
+  dpkg-dev debootstrap
 )
 
 install_missing() {

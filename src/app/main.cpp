@@ -5,7 +5,10 @@
 #include "app/MainWindow.h"
 #include "link/DemoEsc.h"
 
+#include "store/Paths.h"
+
 #include <QApplication>
+#include <QIcon>
 #include <QCommandLineParser>
 #include <QElapsedTimer>
 #include <QImage>
@@ -62,6 +65,9 @@ int main(int argc, char** argv)
     }
     QApplication app(argc, argv);
     QApplication::setApplicationName("valkoran");
+    // The desktop entry's name, so docks and task bars match the window to it and its icon.
+    QGuiApplication::setDesktopFileName("valkoran");
+    QApplication::setWindowIcon(QIcon(DataFolder() + "/res/valkoran.png"));
     QuitOnSignals(app);
 
     QCommandLineParser cli;

@@ -594,4 +594,41 @@ void PaintConnect(QPainter& p)
                colour::kInkDim);
 }
 
+// The program's icon: a carbon tile with a dial ring and a lightning bolt in the
+// standard orange, drawn on a 256-unit square.
+void PaintAppIcon(QPainter& p)
+{
+    const Theme t = FamilyTheme(false);
+    const QRectF tile(8, 8, 240, 240);
+    Carbon(p, Rounded(tile, 44), colour::kGraphite, colour::kCarbon);
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(colour::kEdge, 3));
+    p.drawPath(Rounded(tile.adjusted(1.5, 1.5, -1.5, -1.5), 43));
+
+    // The dial: a ring of ten steps, seven lit.
+    const QPointF c(128, 132);
+    for (int step = 0; step < 10; ++step) {
+        const qreal a0 = 30 + step * 30.0, a1 = a0 + 24;
+        p.setPen(Qt::NoPen);
+        p.setBrush(step < 7 ? Mix(t.deep, t.accent, step / 6.0) : colour::kSteel);
+        p.drawPath(RingSector(c, 78, 100, a0, a1));
+    }
+
+    QPainterPath bolt;
+    bolt.moveTo(142, 52);
+    bolt.lineTo(92, 142);
+    bolt.lineTo(126, 142);
+    bolt.lineTo(110, 212);
+    bolt.lineTo(168, 112);
+    bolt.lineTo(133, 112);
+    bolt.closeSubpath();
+    Glow(p, bolt, t.accent, 14);
+    QLinearGradient fill(0, 52, 0, 212);
+    fill.setColorAt(0, t.light);
+    fill.setColorAt(1, t.accent);
+    p.setPen(QPen(t.deep, 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(fill);
+    p.drawPath(bolt);
+}
+
 } // namespace valkoran::skin::art

@@ -12,5 +12,7 @@ enum class EscKind { Stock, Modified, Drift, Crawler };
 void PaintModel(QPainter& p, EscKind kind);
 // The start page's picture on a 280x312 canvas: USB bridge, lead, ESC, "Connect your ESC".
 void PaintConnect(QPainter& p);
+// The program's icon on a 256 x 256 canvas.
+void PaintAppIcon(QPainter& p);
 
 } // namespace valkoran::skin::art

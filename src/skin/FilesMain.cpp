@@ -1,6 +1,7 @@
-// skin-files DIR: writes the two pictures the window loads from its res folder:
-// status_bar.png (the summary row-label plate) and scroll_bg.bmp (the summary list's
-// clip mask, 240x540, black = cut away).
+// skin-files DIR: writes the pictures the window loads from its res folder:
+// status_bar.png (the summary row-label plate), scroll_bg.bmp (the summary list's
+// clip mask, 240x540, black = cut away) and valkoran.png (the program's icon, 256x256,
+// also installed for the desktop entry).
 
 #include "Pictures.h"
 
@@ -25,7 +26,8 @@ int main(int argc, char** argv)
     const valkoran::skin::Pictures pics;
     const bool bar = pics.statusBar().save(dir.filePath(QStringLiteral("status_bar.png")), "PNG");
     const bool mask = pics.scrollBackground(QSize(240, 540)).save(dir.filePath(QStringLiteral("scroll_bg.bmp")), "BMP");
-    if (!bar || !mask) {
+    const bool icon = pics.appIcon(256).save(dir.filePath(QStringLiteral("valkoran.png")), "PNG");
+    if (!bar || !mask || !icon) {
         std::fprintf(stderr, "skin-files: cannot write into %s\n", argv[1]);
         return 1;
     }

@@ -858,6 +858,16 @@ QPixmap Pictures::connect() const
     return cached(QStringLiteral("connect"), {280, 312}, [](QPainter& p) { art::PaintConnect(p); });
 }
 
+QImage Pictures::appIcon(int size) const
+{
+    QImage img = Canvas({size, size});
+    QPainter p(&img);
+    Prepare(p);
+    p.scale(size / 256.0, size / 256.0);
+    art::PaintAppIcon(p);
+    return img;
+}
+
 QPixmap Pictures::model(int modelClass) const
 {
     art::EscKind kind;

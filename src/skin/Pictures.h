@@ -34,6 +34,7 @@ public:
     // name, left side-button column, middle page area, right status-column frame.
     QPixmap background(Layout layout, bool hybridOrPro) const;
     QPixmap connect() const;                       // 280x312
+    QImage appIcon(int size) const;                // the program's icon, size x size
     QPixmap model(int modelClass) const;           // 280x312; unknown classes -> connect()
     QPixmap caption(int modelClass) const;         // 372x110 for 1..7 and 10; null otherwise
     QPixmap bottomFrame() const;                   // 417x38

@@ -407,7 +407,9 @@ TEST(FaultRead, EveryWriteSilencedOrUnplugged)
             RideOutTheFault(*r, [&] { r->port.restore(); });
             const int ticks = r->PollUntil([&] { return r->EscOnScreen(); });
             EXPECT_GE(ticks, 1) << "the poll brings the ESC back";
-            if (!mayPass) EXPECT_EQ(r->esc.settings.Value, before.Value);
+            if (!mayPass) {
+                EXPECT_EQ(r->esc.settings.Value, before.Value);
+            }
             EXPECT_TRUE(read(*r)) << "and the read works again";
             Note(CutName(cut), "read", static_cast<long>(k), run.ok ? "OK: Read OK" : "fails: " + Tag(run.last), run.ms,
                  ticks);

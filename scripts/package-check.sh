@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# Builds the Debian package, installs it with apt into a fresh Debian root made by
+# debootstrap (nothing of this machine's but the package), and runs the installed
+# programs there: valkoran-cli --help, a read of the simulated ESC, and a screenshot
+# of the window on the offscreen platform. Needs root (or sudo) for debootstrap and
+# chroot, and the Debian mirror.
+#   scripts/package-check.sh [SHOT.png]   (default: build/package-check/shot.png)
+set -euo pipefail
+source "$(dirname "$0")/setup.sh"
+install_missing
+build
+
+SUDO=()
+[ "$(id -u)" -ne 0 ] && SUDO=(sudo)
+WORK="$BUILD/package-check"
+FRESH="$WORK/root"
+SHOT="${1:-$WORK/shot.png}"
+SUITE="${VALKORAN_DEBIAN_SUITE:-bookworm}"
+MIRROR="${VALKORAN_DEBIAN_MIRROR:-http://deb.debian.org/debian}"
+
+echo "== package" >&2
+rm -f "$BUILD"/valkoran_*.deb
+(cd "$BUILD" && cpack -G DEB >&2)
+DEB="$(ls "$BUILD"/valkoran_*.deb)"
+dpkg-deb --info "$DEB" | sed -n '/Depends/p' >&2
+
+echo "== fresh root ($SUITE, minbase)" >&2
+"${SUDO[@]}" rm -rf "$FRESH"
+mkdir -p "$WORK"
+for attempt in 1 2; do
+  "${SUDO[@]}" debootstrap --variant=minbase "$SUITE" "$FRESH" "$MIRROR" > "$WORK/debootstrap.log" 2>&1 && break
+  [ "$attempt" = 2 ] && { tail -20 "$WORK/debootstrap.log" >&2; exit 1; }
+  "${SUDO[@]}" rm -rf "$FRESH"
+done
+"${SUDO[@]}" cp "$DEB" "$FRESH/tmp/valkoran.deb"
+
+# Inside a private mount namespace: /proc and a pty instance of the root's own for the
+# simulated ESC's link; both vanish with the namespace.
+"${SUDO[@]}" unshare --mount --propagation private bash -euo pipefail -s "$FRESH" <<'INSIDE' >&2
+R="$1"
+mount -t proc proc "$R/proc"
+mount -t devpts -o newinstance,ptmxmode=0666,mode=0620 devpts "$R/dev/pts"
+rm -f "$R/dev/ptmx" && ln -s pts/ptmx "$R/dev/ptmx"
+in_root() { chroot "$R" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 "$@"; }
+
+echo "-- apt install ./valkoran.deb"
+in_root apt-get update -qq
+in_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends /tmp/valkoran.deb > /dev/null
+in_root dpkg -s valkoran | sed -n '/^Status/p'
+
+echo "-- what the package put in place"
+for f in /usr/bin/valkoran /usr/bin/valkoran-cli /usr/bin/esc-sim /usr/share/valkoran/assets/db.sqlite \
+         /usr/share/valkoran/res/scroll_bg.bmp /usr/share/valkoran/wav/sound32.wav \
+         /usr/share/applications/valkoran.desktop /usr/share/icons/hicolor/256x256/apps/valkoran.png \
+         /usr/lib/udev/rules.d/70-valkoran-cp210x.rules; do
+  test -e "$R$f" || { echo "missing: $f"; exit 1; }
+done
+if in_root sh -c 'command -v udevadm' > /dev/null && in_root udevadm verify --help > /dev/null 2>&1; then
+  in_root udevadm verify /usr/lib/udev/rules.d/70-valkoran-cp210x.rules
+fi
+
+echo "-- valkoran-cli --help"
+in_root valkoran-cli --help | head -3
+echo "-- valkoran-cli --demo read (the installed simulator, database and catalogue)"
+in_root valkoran-cli --demo read > "$R/tmp/read.json"
+grep -q '"model": *"Valkoran-P"' "$R/tmp/read.json" || { cat "$R/tmp/read.json"; exit 1; }
+in_root valkoran-cli --demo=hybrid recommend | head -c 120; echo
+echo "-- valkoran --demo --screenshot (offscreen, no display in the root)"
+in_root valkoran --demo --screenshot /tmp/shot.png --after 2500
+test -s "$R/tmp/shot.png"
+INSIDE
+
+cp "$FRESH/tmp/shot.png" "$SHOT"
+echo "package check passed: $(basename "$DEB") installed into a fresh $SUITE root; window picture in $SHOT" >&2
