@@ -24,21 +24,30 @@ namespace {
 // takes nothing for granted: bounded nesting, integers only where numbers are
 // expected, repeated names refused, every error with its line and column.
 
+struct JsonMember;
+
 struct Json {
     enum class Kind { Null, Bool, Integer, Number, String, Array, Object } kind = Kind::Null;
     bool boolean = false;
     long long integer = 0;
-    std::string text;
+    std::string text; // a string's text, or a number as written
     std::vector<Json> items;
-    std::vector<std::pair<std::string, Json>> members;
+    std::vector<JsonMember> members;
 
-    const Json* member(std::string_view name) const
-    {
-        for (const auto& [key, value] : members)
-            if (key == name) return &value;
-        return nullptr;
-    }
+    const Json* member(std::string_view name) const;
 };
+
+struct JsonMember {
+    std::string name;
+    Json value;
+};
+
+const Json* Json::member(std::string_view name) const
+{
+    for (const auto& m : members)
+        if (m.name == name) return &m.value;
+    return nullptr;
+}
 
 constexpr int kMaxDepth = 16;
 
@@ -139,7 +148,7 @@ private:
             SkipBlanks();
             Json value;
             if (!Value(value, depth + 1)) return false;
-            out.members.emplace_back(std::move(name), std::move(value));
+            out.members.push_back({std::move(name), std::move(value)});
             SkipBlanks();
             if (Peek() == ',') {
                 ++pos_;
@@ -374,10 +383,9 @@ bool StringMember(const Json& object, const char* name, const std::string& where
 bool OnlyKnownMembers(const Json& object, std::initializer_list<std::string_view> known, const std::string& where,
                       std::string& error)
 {
-    for (const auto& [key, value] : object.members) {
-        (void)value;
-        if (std::find(known.begin(), known.end(), key) == known.end()) {
-            error = where + " has an unknown entry \"" + key + "\"";
+    for (const auto& m : object.members) {
+        if (std::find(known.begin(), known.end(), m.name) == known.end()) {
+            error = where + " has an unknown entry \"" + m.name + "\"";
             return false;
         }
     }
