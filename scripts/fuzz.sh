@@ -20,7 +20,7 @@ FUZZ_BUILD="${FUZZ_BUILD_DIR:-$ROOT/build-fuzz}"
 CORPUS="$ROOT/tests/fuzz/corpus"
 DICTS="$ROOT/tests/fuzz/dict"
 ALL_TARGETS=(fuzz-package fuzz-container fuzz-card-package fuzz-wave fuzz-answers fuzz-firmware-names
-             fuzz-link-monitor)
+             fuzz-link-monitor fuzz-setup)
 
 BUDGET="${1:-5}"
 [ $# -gt 0 ] && shift

@@ -52,6 +52,13 @@ inline QRect BottomFrameRect(QSize w) { return {w.width() / 2 - 207, w.height() 
 inline QRect FooterRect(QSize w) { return {w.width() / 2 - 271, w.height() - 168, 542, 68}; }
 inline QRect VersionTextRect(QSize w) { return QRect(QPoint(w.width() / 2 - 100, w.height() - 68), QPoint(w.width() / 2 + 150, w.height() + 12)); }
 inline QRect LinkIndicatorRect(QSize w) { return {4, w.height() - 112, 182, 106}; }
+// The home page's Save Setup and Load Setup buttons, side by side below the caption.
+inline QRect SetupButtonRect(QSize w, bool big, bool load)
+{
+    const int width = big ? 200 : 150, height = big ? 48 : 36, gap = big ? 16 : 12;
+    const int top = w.height() - (big ? 100 : 56);
+    return {w.width() / 2 - width - gap / 2 + (load ? width + gap : 0), top, width, height};
+}
 
 // Bar segment i (0-based) of a parameter page in bar style, and the single custom bar.
 inline QRect BarSegmentRect(QSize w, int i) { return {w.width() / 2 + 24 * i - 128, w.height() / 2 - 38, 32, 50}; }

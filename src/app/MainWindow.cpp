@@ -6,6 +6,7 @@
 #include "app/WindowHost.h"
 #include "link/QtBridgeSource.h"
 #include "settings/Catalogue.h"
+#include "settings/Setup.h"
 #include "store/Paths.h"
 
 #include <QApplication>
@@ -13,6 +14,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QDebug>
 #include <QKeyEvent>
 #include <QLabel>
@@ -31,6 +33,7 @@ namespace valkoran::app {
 namespace {
 
 constexpr int kSideButtons[] = {IdHome, IdParamMode, IdSend, IdRead, IdDefaults, IdRotation, IdFirmware, IdTeam, IdStyle};
+constexpr int kSetupButtons[] = {IdSaveSetup, IdLoadSetup};
 
 QRect ToQRect(const Rect& r) { return {r.x, r.y, r.w, r.h}; }
 
@@ -114,6 +117,7 @@ MainWindow::MainWindow(Options options)
     };
     for (int id : {IdClose, IdToggleSize, IdCustom}) makeButton(id);
     for (int id : kSideButtons) makeButton(id);
+    for (int id : kSetupButtons) makeButton(id);
     for (int slot = 1; slot <= kSlotCount; ++slot) makeButton(PageButtonId(slot));
     customList_ = new QComboBox(this);
     customList_->setFocusPolicy(Qt::NoFocus);
@@ -211,6 +215,10 @@ void MainWindow::SetButtonPictures()
         const QSize s = SideButtonRect(w, m_bBigScreen, id).size();
         buttons_[id]->setPictures(pictures_.sideButton(set, id, false, s), pictures_.sideButton(set, id, true, s));
     }
+    for (int id : kSetupButtons) {
+        const QSize s = SetupButtonRect(w, m_bBigScreen, id == IdLoadSetup).size();
+        buttons_[id]->setPictures(pictures_.sideButton(set, id, false, s), pictures_.sideButton(set, id, true, s));
+    }
     for (int slot = 1; slot <= kSlotCount; ++slot) {
         const QSize s = PageButtonRect(w, m_bBigScreen, 0).size();
         buttons_[PageButtonId(slot)]->setPictures(pictures_.pageButton(set, slot, modelClass, false, s),
@@ -228,6 +236,7 @@ void MainWindow::PlaceControls()
     buttons_[IdToggleSize]->move(SizeButtonRect(w).topLeft());
     const PagePictures page = PagePictureLayout(editor_->m_nEditStyle, w.width(), w.height());
     buttons_[IdCustom]->move(page.customButton.x, page.customButton.y);
+    for (int id : kSetupButtons) buttons_[id]->move(SetupButtonRect(w, m_bBigScreen, id == IdLoadSetup).topLeft());
     customList_->setGeometry(page.customList.x, page.customList.y, page.customList.w, 28);
 }
 
@@ -261,6 +270,7 @@ void MainWindow::UpdateEditorControls()
         if (visible) b->move(PageButtonRect(size(), m_bBigScreen, position++).topLeft());
     }
     status_->setVisible(shown);
+    for (int id : kSetupButtons) buttons_[id]->setVisible(HomePageShown());
     const QRect list(width() / 2 - 200, m_bBigScreen ? 110 : 80, 400, height() - (m_bBigScreen ? 220 : 170));
     boostButton_->setGeometry(width() / 2 - 90, height() - (m_bBigScreen ? 110 : 90), 180, 40);
     boostButton_->setVisible(shown && c.boostListButton && !editor_->m_bBoostListMode);
@@ -313,12 +323,56 @@ void MainWindow::OnCommand(int id)
         updater_->OnFirmwareButton();
         ApplyLayout();
         break;
+    case IdSaveSetup: SaveSetupCommand(); break;
+    case IdLoadSetup: LoadSetupCommand(); break;
     default:
         for (int slot = 1; slot <= kSlotCount; ++slot)
             if (id == PageButtonId(slot)) editor_->OpenPage(slot);
         break;
     }
     UpdateEditorControls();
+}
+
+// The page the paint shows when the ESC is on screen and no parameter page, parameter
+// mode or recommendation list is open.
+bool MainWindow::HomePageShown() const
+{
+    const LinkState& st = esc_.state;
+    if (st.m_nEscShown == 0 || editor_->m_bBoostListMode) return false;
+    return (st.m_bEscView && !editor_->m_bParamMode && editor_->m_nCurPage == 0) || editor_->m_bHomePage;
+}
+
+QString MainWindow::setupFolder() const
+{
+    return lastSetupFolder_.isEmpty() ? DefaultSetupFolder() : lastSetupFolder_;
+}
+
+// Save Setup: the record as it stands (unsent changes included) into the chosen file.
+void MainWindow::SaveSetupCommand()
+{
+    host_.click();
+    esc_.link.StopLinkTimer();
+    const QString file = setupChooser_->SaveFileName(setupFolder());
+    if (!file.isEmpty()) {
+        lastSetupFolder_ = QFileInfo(file).absolutePath();
+        SaveSetup(esc_.settings, QFile::encodeName(file).toStdString(), host_);
+    }
+    esc_.link.StartLinkTimer();
+}
+
+// Load Setup: the file's values become changed values of the record, pink in the
+// status column until Send writes them.
+void MainWindow::LoadSetupCommand()
+{
+    host_.click();
+    esc_.link.StopLinkTimer();
+    const QString file = setupChooser_->OpenFileName(setupFolder());
+    if (!file.isEmpty()) {
+        lastSetupFolder_ = QFileInfo(file).absolutePath();
+        if (LoadSetup(QFile::encodeName(file).toStdString(), esc_.settings, host_) == SetupOutcome::Done)
+            editor_->RefreshSummary();
+    }
+    esc_.link.StartLinkTimer();
 }
 
 void MainWindow::setChooser(FirmwareChooser* chooser)

@@ -15,6 +15,7 @@
 #include "skin/Pictures.h"
 #include "app/Sound.h"
 #include "app/FirmwareDialogs.h"
+#include "app/SetupDialogs.h"
 #include "firmware/Catalogue.h"
 #include "firmware/Update.h"
 
@@ -50,6 +51,8 @@ enum ControlId : int {
     IdStyle = 1011,
     IdCustom = 1104,
     IdBoostList = 1144,
+    IdSaveSetup = 1150,
+    IdLoadSetup = 1151,
 };
 
 // Page button of a slot: 1012..1021 for slots 1..10, 1055..1058 for 11..14.
@@ -90,6 +93,9 @@ public:
     CFirmwareListDlg& firmwareList() { return *firmwareList_; }
     // Tests give their own chooser instead of the dialogs.
     void setChooser(FirmwareChooser* chooser);
+    void setSetupChooser(SetupFileChooser* chooser) { setupChooser_ = chooser ? chooser : &setupDialogs_; }
+    // The folder the setup dialogs open in: the last one used, else the default one.
+    QString setupFolder() const;
     Editor& editor() { return *editor_; }
     LinkMonitor& monitor() { return monitor_; }
     bool bigScreen() const { return m_bBigScreen; }
@@ -114,6 +120,9 @@ private:
     void SetButtonPictures();
     void UpdateEditorControls();
     void RefreshCustomList();
+    bool HomePageShown() const;
+    void SaveSetupCommand();
+    void LoadSetupCommand();
     void OnLinkEvent(LinkEvent e);
     void HandleKey(int key);
     void StartWindowMove();
@@ -165,6 +174,9 @@ private:
     bool missingTableTold_ = false;
     bool rebuildQueued_ = false;
     DialogChooser dialogs_{this};
+    SetupFileDialogs setupDialogs_{this};
+    SetupFileChooser* setupChooser_ = &setupDialogs_;
+    QString lastSetupFolder_;
     std::unique_ptr<CFirmwareListDlg> firmwareList_;
     std::unique_ptr<FirmwareUpdater> updater_;
 };

@@ -8,6 +8,7 @@
 #include "link/QtBridgeSource.h"
 #include "link/QtSerialPort.h"
 #include "settings/Catalogue.h"
+#include "settings/Setup.h"
 #include "store/Paths.h"
 #include "store/Lookups.h"
 #include "firmware/Update.h"
@@ -41,7 +42,8 @@ constexpr int kExitUsage = 2;
 const char* const kUsage =
     "usage: valkoran-cli [--port PATH | --demo[=PROFILE]] [--assets DIR] [--internal] [--yes|--no]\n"
     "                    [--choose TEXT] [--quiet] [--trace] COMMAND [ARGS...]\n"
-    "commands: ports | read | send NAME=VALUE... | defaults | motor-turn CODE | monitor [--seconds N] | recommend | firmware [FILE]";
+    "commands: ports | read | send NAME=VALUE... | defaults | save FILE | load FILE | motor-turn CODE |\n"
+    "          monitor [--seconds N] | recommend | firmware [FILE]";
 
 struct Options {
     std::string port;
@@ -158,6 +160,38 @@ int RunDefaults(EscSession& esc, const std::function<int(Outcome)>& exitFor)
     if (read != Outcome::Ok) return exitFor(read);
     RestoreDefaults(esc.settings);
     return exitFor(esc.SendEscSettings());
+}
+
+// Save: the ESC's settings as read, into a setup file.
+int RunSave(EscSession& esc, Host& host, const std::vector<std::string>& args, const std::function<int(Outcome)>& exitFor)
+{
+    if (args.size() != 1) return Usage("save needs one FILE");
+    const Outcome read = esc.ReadEscSettings();
+    if (read != Outcome::Ok) return exitFor(read);
+    return SaveSetup(esc.settings, args[0], host) == SetupOutcome::Done ? kExitOk : kExitFailed;
+}
+
+// Load: a setup file into the record as read, then the send button, then the read-back.
+// The file is checked before the ESC is touched; a file the ESC cannot take is bad input.
+int RunLoad(EscSession& esc, Host& host, const std::vector<std::string>& args, const std::function<int(Outcome)>& exitFor)
+{
+    if (args.size() != 1) return Usage("load needs one FILE");
+    std::string error;
+    const auto setup = ReadSetupFile(args[0], error);
+    if (!setup) {
+        host.message(error, kLoadSetupCaption, MessageIcon::Warning);
+        return kExitUsage;
+    }
+    const Outcome read = esc.ReadEscSettings();
+    if (read != Outcome::Ok) return exitFor(read);
+    switch (LoadSetup(*setup, esc.settings, host)) {
+    case SetupOutcome::Done: break;
+    case SetupOutcome::Declined: return kExitFailed;
+    default: return kExitUsage;
+    }
+    const Outcome sent = esc.SendEscSettings();
+    if (sent != Outcome::Ok) return exitFor(sent);
+    return RunRead(esc, exitFor);
 }
 
 int RunMotorTurn(EscSession& esc, const std::vector<std::string>& args, const std::function<int(Outcome)>& exitFor)
@@ -286,7 +320,7 @@ int main(int argc, char** argv)
     Options o;
     if (auto exit = ParseOptions(argc, argv, o)) return *exit;
 
-    const std::vector<std::string> known{"ports", "read", "send", "defaults", "motor-turn", "monitor", "recommend", "firmware"};
+    const std::vector<std::string> known{"ports", "read", "send", "defaults", "save", "load", "motor-turn", "monitor", "recommend", "firmware"};
     const std::vector<std::string> later{};
     if (std::find(later.begin(), later.end(), o.command) != later.end())
         return Usage("'" + o.command + "' is not available in this version");
@@ -353,5 +387,7 @@ int main(int argc, char** argv)
     if (o.command == "recommend") return RunRecommend(esc, host, assets.toStdString(), exitFor);
     if (o.command == "send") return RunSend(esc, o.args, exitFor);
     if (o.command == "defaults") return RunDefaults(esc, exitFor);
+    if (o.command == "save") return RunSave(esc, host, o.args, exitFor);
+    if (o.command == "load") return RunLoad(esc, host, o.args, exitFor);
     return RunMotorTurn(esc, o.args, exitFor);
 }

@@ -575,6 +575,42 @@ void Icon(QPainter& p, int id, const QRectF& box, const QColor& colour, const QC
         }
         break;
     }
+    case 1150:   // save setup: a setup sheet, an arrow down into the disk below it
+    case 1151: { // load setup: the same sheet, the arrow up out of the disk
+        // The sheet: a page with a folded corner and two lines of values.
+        path.moveTo(0.22, 0.1);
+        path.lineTo(0.56, 0.1);
+        path.lineTo(0.7, 0.24);
+        path.lineTo(0.7, 0.52);
+        path.moveTo(0.22, 0.1);
+        path.lineTo(0.22, 0.52);
+        path.moveTo(0.56, 0.1);
+        path.lineTo(0.56, 0.24);
+        path.lineTo(0.7, 0.24);
+        p.drawPath(path);
+        p.drawLine(QPointF(0.32, 0.3), QPointF(0.46, 0.3));
+        p.drawLine(QPointF(0.32, 0.42), QPointF(0.5, 0.42));
+        // The disk: a flat drum with its slot.
+        p.setPen(pen);
+        p.drawRoundedRect(QRectF(0.1, 0.66, 0.8, 0.24), 0.06, 0.06);
+        p.setPen(Qt::NoPen);
+        p.setBrush(accent);
+        p.drawEllipse(QPointF(0.76, 0.78), 0.045, 0.045);
+        p.setBrush(Qt::NoBrush);
+        QPainterPath arrow;
+        if (id == 1150) {
+            arrow.moveTo(0.84, 0.12);
+            arrow.lineTo(0.84, 0.56);
+            ArrowHead(arrow, {0.84, 0.56}, {0, 1}, 0.14);
+        } else {
+            arrow.moveTo(0.84, 0.56);
+            arrow.lineTo(0.84, 0.12);
+            ArrowHead(arrow, {0.84, 0.12}, {0, -1}, 0.14);
+        }
+        p.setPen(accentPen);
+        p.drawPath(arrow);
+        break;
+    }
     default: { // an unknown button: a simple chevron
         path.moveTo(0.35, 0.2);
         path.lineTo(0.65, 0.5);

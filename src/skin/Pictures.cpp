@@ -737,6 +737,8 @@ QString SideLabel(int id)
     case 1009: return QStringLiteral("Firmware");
     case 1010: return QStringLiteral("Team");
     case 1011: return QStringLiteral("Dial / Bar");
+    case 1150: return QStringLiteral("Save Setup");
+    case 1151: return QStringLiteral("Load Setup");
     default: return {};
     }
 }

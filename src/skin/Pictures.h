@@ -50,7 +50,7 @@ public:
     QPixmap value(ImageSet set, int slot, int index, int modelClass) const;  // 216x78
     QPixmap navArrow(bool next, bool hover) const;                           // 90x20
     // Side column buttons 1003..1011 (Home, Settings, Send, Read, Defaults, Rotation,
-    // Firmware, Team, Dial/Bar).
+    // Firmware, Team, Dial/Bar), and the home page's 1150 and 1151 (Save Setup, Load Setup).
     QPixmap sideButton(ImageSet set, int id, bool hover, QSize size) const;
     QPixmap pageButton(ImageSet set, int slot, int modelClass, bool hover, QSize size) const;
     QPixmap customButton() const;                          // 180x44

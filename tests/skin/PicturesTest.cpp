@@ -362,11 +362,14 @@ TEST(LinkIndicator, PresentIsGreenAbsentIsRed)
 // ---------------------------------------------------------------------------------
 // Buttons and small pieces.
 
+// The side column's buttons and the home page's Save Setup and Load Setup.
+constexpr int kSideIds[] = {1003, 1004, 1005, 1006, 1007, 1008, 1009, 1010, 1011, 1150, 1151};
+
 TEST(Buttons, HoverLooksDifferentAndSizesFollowTheCaller)
 {
     for (ImageSet set : {ImageSet::Standard, ImageSet::Pro, ImageSet::Hybrid}) {
         for (QSize s : {QSize(180, 44), QSize(150, 36), QSize(64, 64)}) {
-            for (int id = 1003; id <= 1011; ++id) {
+            for (int id : kSideIds) {
                 const QPixmap n = Pics().sideButton(set, id, false, s), h = Pics().sideButton(set, id, true, s);
                 EXPECT_EQ(n.size(), s);
                 EXPECT_NE(Img(n), Img(h)) << "side " << id;
@@ -379,7 +382,7 @@ TEST(Buttons, HoverLooksDifferentAndSizesFollowTheCaller)
         }
         // Each side button shows its own icon and name.
         std::vector<QImage> seen;
-        for (int id = 1003; id <= 1011; ++id) {
+        for (int id : kSideIds) {
             const QImage img = Img(Pics().sideButton(set, id, false, {180, 44}));
             for (const QImage& other : seen) EXPECT_NE(img, other) << "side " << id;
             seen.push_back(img);
