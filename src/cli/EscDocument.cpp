@@ -1,4 +1,5 @@
 #include "cli/EscDocument.h"
+#include "settings/Setup.h"
 
 #include "settings/Catalogue.h"
 
@@ -6,29 +7,7 @@
 
 namespace valkoran::cli {
 
-std::string JsonString(const std::string& text)
-{
-    std::string out = "\"";
-    for (unsigned char c : text) {
-        switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default:
-            if (c < 0x20 || c >= 0x7F) {
-                // Device texts are ASCII; anything else is shown as its code, never raw.
-                char esc[8];
-                std::snprintf(esc, sizeof esc, "\\u%04x", c);
-                out += esc;
-            } else {
-                out += static_cast<char>(c);
-            }
-        }
-    }
-    return out + "\"";
-}
+std::string JsonString(const std::string& text) { return JsonQuoted(text); }
 
 namespace {
 

@@ -317,28 +317,7 @@ private:
 
 // --- writing ---------------------------------------------------------------------------
 
-std::string Quoted(std::string_view text)
-{
-    std::string out = "\"";
-    for (unsigned char c : text) {
-        switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default:
-            if (c < 0x20 || c == 0x7F) {
-                char escaped[8];
-                std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-                out += escaped;
-            } else {
-                out += static_cast<char>(c);
-            }
-        }
-    }
-    return out + "\"";
-}
+std::string Quoted(std::string_view text) { return JsonQuoted(text); }
 
 const char* RotationText(int rotation) { return rotation == 0 ? "CW" : "CCW"; }
 
@@ -715,6 +694,31 @@ SetupOutcome LoadSetup(const std::string& path, EscSettings& s, Host& host)
         return SetupOutcome::BadFile;
     }
     return LoadSetup(*setup, s, host);
+}
+
+std::string JsonQuoted(std::string_view text)
+{
+    std::string out = "\"";
+    for (unsigned char c : text) {
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default:
+            if (c < 0x20 || c >= 0x7F) {
+                // Device texts and the catalogue's labels are ASCII; any other byte is
+                // written as its code, never raw, so the file stays valid UTF-8.
+                char escaped[8];
+                std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+                out += escaped;
+            } else {
+                out += static_cast<char>(c);
+            }
+        }
+    }
+    return out + "\"";
 }
 
 } // namespace valkoran
