@@ -7,7 +7,8 @@
 
 namespace valkoran::cli {
 
-std::string JsonString(const std::string& text) { return JsonQuoted(text); }
+// Device texts are ASCII; any other byte is shown as its code, never raw.
+std::string JsonString(const std::string& text) { return JsonQuoted(text, true); }
 
 namespace {
 

@@ -317,7 +317,9 @@ private:
 
 // --- writing ---------------------------------------------------------------------------
 
-std::string Quoted(std::string_view text) { return JsonQuoted(text); }
+// Texts go into the file as they are beyond the escapes JSON needs, so that what the
+// reader takes back is byte for byte what was written.
+std::string Quoted(std::string_view text) { return JsonQuoted(text, false); }
 
 const char* RotationText(int rotation) { return rotation == 0 ? "CW" : "CCW"; }
 
@@ -696,7 +698,7 @@ SetupOutcome LoadSetup(const std::string& path, EscSettings& s, Host& host)
     return LoadSetup(*setup, s, host);
 }
 
-std::string JsonQuoted(std::string_view text)
+std::string JsonQuoted(std::string_view text, bool escapeNonAscii)
 {
     std::string out = "\"";
     for (unsigned char c : text) {
@@ -707,9 +709,7 @@ std::string JsonQuoted(std::string_view text)
         case '\r': out += "\\r"; break;
         case '\t': out += "\\t"; break;
         default:
-            if (c < 0x20 || c >= 0x7F) {
-                // Device texts and the catalogue's labels are ASCII; any other byte is
-                // written as its code, never raw, so the file stays valid UTF-8.
+            if (c < 0x20 || c == 0x7F || (escapeNonAscii && c > 0x7F)) {
                 char escaped[8];
                 std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
                 out += escaped;
