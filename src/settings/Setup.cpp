@@ -413,7 +413,9 @@ Setup SetupOf(const EscSettings& s)
     setup.model = s.EscModel;
     setup.firmwareVersion = s.EscFirmwareversion;
     setup.modelClass = s.ModelClass;
-    if (s.MotorRotation == 0 || s.MotorRotation == 1) setup.motorRotation = s.MotorRotation;
+    // The rotation is part of the setup only where the ESC offers it as a setting.
+    if ((s.MotorRotation == 0 || s.MotorRotation == 1) && s.MotorRotation < s.OptionCount[kRotationOption])
+        setup.motorRotation = s.MotorRotation;
     for (int k = 1; k <= kSlotCount; ++k) {
         SetupValue& v = setup.values[k - 1];
         v.index = s.slot(k);

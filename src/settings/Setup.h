@@ -15,7 +15,8 @@
 //   }
 // The index (1-based) is what counts; the label is written for people and not read back.
 // "custom" is given exactly when the index is the slot's "Custom" entry.
-// "motor_rotation" ("CW" or "CCW") is left out when the ESC reported another code.
+// "motor_rotation" ("CW" or "CCW") is left out when the ESC reported another code or
+// does not offer the rotation as a setting.
 #pragma once
 
 #include "link/Host.h"

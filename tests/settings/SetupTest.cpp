@@ -189,6 +189,21 @@ TEST_F(SetupFiles, LoadingTheSameValuesMarksNothing)
     EXPECT_EQ(RecordView(b.esc.settings), before);
 }
 
+// An ESC without a rotation setting still reports a rotation code; its own setup must
+// load back into it, so the rotation is only written when the ESC offers it.
+TEST_F(SetupFiles, AnEscWithoutRotationSettingTakesItsOwnSetupBack)
+{
+    Bench b("hybrid");
+    ASSERT_EQ(b.esc.ReadEscSettings(), Outcome::Ok);
+    b.esc.settings.OptionCount[kRotationOption] = 0;
+    ASSERT_EQ(SaveSetup(b.esc.settings, Path("norot.json"), b.host), SetupOutcome::Done);
+    EXPECT_EQ(Read(Path("norot.json")).find("motor_rotation"), std::string::npos);
+    const RecordView before(b.esc.settings);
+    EXPECT_EQ(LoadSetup(Path("norot.json"), b.esc.settings, b.host), SetupOutcome::Done);
+    EXPECT_EQ(RecordView(b.esc.settings), before);
+    EXPECT_TRUE(b.host.messages.empty() || b.host.messages.back() == "Read OK");
+}
+
 TEST_F(SetupFiles, AFailedSaveLeavesNoHalfFile)
 {
     Bench b("pro");
