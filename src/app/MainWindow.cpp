@@ -80,8 +80,10 @@ MainWindow::MainWindow(Options options)
     firmwareList_ = std::make_unique<CFirmwareListDlg>(host_, QDir(assets).absoluteFilePath("..").toStdString(),
                                                        esc_.InternalMode, static_cast<uint8_t>(esc_.identity.ProductId));
     updater_ = std::make_unique<FirmwareUpdater>(esc_, host_, clock_, dialogs_, *firmwareList_, db_, assets.toStdString());
+    configFile_ = options_.configFile.isEmpty() ? UserConfigFile() : options_.configFile;
+    lastSetupFolder_ = RememberedSetupFolder(configFile_);
     if (esc_.InternalMode) {
-        const SavedFirmware saved = LoadSavedFirmware(UserConfigFile());
+        const SavedFirmware saved = LoadSavedFirmware(configFile_);
         updater_->m_strSavedFirmware = saved.file;
         updater_->m_nSavedFamily = saved.family;
         updater_->m_nSavedSub = saved.sub;
@@ -344,7 +346,15 @@ bool MainWindow::HomePageShown() const
 
 QString MainWindow::setupFolder() const
 {
-    return lastSetupFolder_.isEmpty() ? DefaultSetupFolder() : lastSetupFolder_;
+    return lastSetupFolder_.isEmpty() || !QFileInfo(lastSetupFolder_).isDir() ? DefaultSetupFolder() : lastSetupFolder_;
+}
+
+void MainWindow::RememberFolderOf(const QString& file)
+{
+    const QString folder = QFileInfo(file).absolutePath();
+    if (folder == lastSetupFolder_) return;
+    lastSetupFolder_ = folder;
+    RememberSetupFolder(configFile_, folder);
 }
 
 // Save Setup: the record as it stands (unsent changes included) into the chosen file.
@@ -354,7 +364,7 @@ void MainWindow::SaveSetupCommand()
     esc_.link.StopLinkTimer();
     const QString file = setupChooser_->SaveFileName(setupFolder());
     if (!file.isEmpty()) {
-        lastSetupFolder_ = QFileInfo(file).absolutePath();
+        RememberFolderOf(file);
         SaveSetup(esc_.settings, QFile::encodeName(file).toStdString(), host_);
     }
     esc_.link.StartLinkTimer();
@@ -368,7 +378,7 @@ void MainWindow::LoadSetupCommand()
     esc_.link.StopLinkTimer();
     const QString file = setupChooser_->OpenFileName(setupFolder());
     if (!file.isEmpty()) {
-        lastSetupFolder_ = QFileInfo(file).absolutePath();
+        RememberFolderOf(file);
         if (LoadSetup(QFile::encodeName(file).toStdString(), esc_.settings, host_) == SetupOutcome::Done)
             editor_->RefreshSummary();
     }
@@ -519,7 +529,7 @@ void MainWindow::HandleKey(int key)
         updater_->SaveFirmwareChoice();
         // Kept for the next run as well.
         if (!updater_->m_strSavedFirmware.empty())
-            StoreSavedFirmware(UserConfigFile(), {updater_->m_strSavedFirmware, updater_->m_nSavedFamily,
+            StoreSavedFirmware(configFile_, {updater_->m_strSavedFirmware, updater_->m_nSavedFamily,
                                                   updater_->m_nSavedSub});
         break;
     // The model change of key L is not offered by this program.

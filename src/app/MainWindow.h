@@ -68,6 +68,7 @@ public:
         std::optional<int> availableHeight;     // the screen's, for choosing the layout
         Host* host = nullptr;                   // message boxes etc. (default: dialogs)
         bool startPoll = true;
+        QString configFile;                     // the user's settings (default: in XDG_CONFIG_HOME)
     };
 
     explicit MainWindow(Options options);
@@ -96,6 +97,7 @@ public:
     void setSetupChooser(SetupFileChooser* chooser) { setupChooser_ = chooser ? chooser : &setupDialogs_; }
     // The folder the setup dialogs open in: the last one used, else the default one.
     QString setupFolder() const;
+    void RememberFolderOf(const QString& file);
     Editor& editor() { return *editor_; }
     LinkMonitor& monitor() { return monitor_; }
     bool bigScreen() const { return m_bBigScreen; }
@@ -177,6 +179,7 @@ private:
     SetupFileDialogs setupDialogs_{this};
     SetupFileChooser* setupChooser_ = &setupDialogs_;
     QString lastSetupFolder_;
+    QString configFile_;
     std::unique_ptr<CFirmwareListDlg> firmwareList_;
     std::unique_ptr<FirmwareUpdater> updater_;
 };

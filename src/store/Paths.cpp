@@ -82,4 +82,20 @@ bool StoreSavedFirmware(const QString& configFile, const SavedFirmware& saved)
     return ini.status() == QSettings::NoError;
 }
 
+QString RememberedSetupFolder(const QString& configFile)
+{
+    if (configFile.isEmpty() || !QFileInfo::exists(configFile)) return {};
+    const QString folder = QSettings(configFile, QSettings::IniFormat).value("setups/folder").toString();
+    return !folder.isEmpty() && QFileInfo(folder).isDir() ? folder : QString();
+}
+
+bool RememberSetupFolder(const QString& configFile, const QString& folder)
+{
+    if (configFile.isEmpty()) return false;
+    QSettings ini(configFile, QSettings::IniFormat);
+    ini.setValue("setups/folder", folder);
+    ini.sync();
+    return ini.status() == QSettings::NoError;
+}
+
 } // namespace valkoran

@@ -38,4 +38,9 @@ struct SavedFirmware {
 SavedFirmware LoadSavedFirmware(const QString& configFile);
 bool StoreSavedFirmware(const QString& configFile, const SavedFirmware& saved);
 
+// The folder the last setup was saved to or loaded from, remembered between runs;
+// empty when none was kept or it is gone.
+QString RememberedSetupFolder(const QString& configFile);
+bool RememberSetupFolder(const QString& configFile, const QString& folder);
+
 } // namespace valkoran

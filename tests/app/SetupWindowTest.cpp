@@ -2,6 +2,7 @@
 // platform. The file dialogs are replaced by a chooser that answers with a given name.
 #include "app/Layout.h"
 #include "app/MainWindow.h"
+#include "store/Paths.h"
 #include "link/DemoEsc.h"
 #include "settings/Catalogue.h"
 #include "settings/Setup.h"
@@ -54,6 +55,7 @@ class SetupWindowTest : public QObject {
     RecordingHost host;
     ScriptedChooser chooser;
     QTemporaryDir dir;
+    QTemporaryDir configDir; // the user's settings file of these windows
 
     // The window with the simulated pro ESC on screen, on its home page.
     void Attach(int height = 600)
@@ -68,6 +70,7 @@ class SetupWindowTest : public QObject {
         o.bridges = bridges.get();
         o.availableHeight = height;
         o.startPoll = false;
+        o.configFile = configDir.filePath("valkoran.conf");
         window = std::make_unique<MainWindow>(o);
         window->setSetupChooser(&chooser);
         window->show();
@@ -163,6 +166,17 @@ private slots:
         QCOMPARE(chooser.folders.last(), dir.path());
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"club-race.json"});
         QCOMPARE(host.messages, std::vector<std::string>{});
+
+        // The next run opens there too; once that folder is gone, in the default one again.
+        MainWindow::Options o;
+        o.host = &host;
+        o.bridges = bridges.get();
+        o.startPoll = false;
+        o.configFile = configDir.filePath("valkoran.conf");
+        QCOMPARE(MainWindow(o).setupFolder(), dir.path());
+        QVERIFY(RememberSetupFolder(o.configFile, dir.filePath("taken-away")));
+        QCOMPARE(MainWindow(o).setupFolder(), QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+                                                  "/valkoran/setups");
     }
 
     // A click on Load Setup turns the file's differing values pink; Send writes them and
