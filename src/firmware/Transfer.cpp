@@ -265,8 +265,9 @@ bool EscTransfer::WriteIdentity(uint8_t code)
 
 bool EscTransfer::WriteFamilyName()
 {
-    std::vector<uint8_t> payload{kWriteName};
-    payload.insert(payload.end(), kFamilyName, kFamilyName + 8);
+    std::vector<uint8_t> payload(1 + 8);
+    payload[0] = kWriteName;
+    std::memcpy(payload.data() + 1, kFamilyName, 8);
     return WriteLongOrShort(payload, 12, 10, 100, [](const uint8_t* a, bool longForm) {
         return std::memcmp(a + 1, kFamilyName, 8) == 0 && a[longForm ? 11 : 9] == kLocked;
     });

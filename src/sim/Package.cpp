@@ -251,6 +251,7 @@ std::vector<uint8_t> makeCardImage(const CardImageRecipe& recipe)
     banner.resize(kLineBytes, ' ');
 
     std::vector<uint8_t> bytes(banner.begin(), banner.end());
+    bytes.reserve(static_cast<size_t>(recipe.lines) * kLineBytes + kLineBytes);
     // Data that looks like the card's commands and answers.
     const uint8_t commandLike[kLineBytes] = {0xCF, 0xFB, 0xFD, 0x0E, 0xDF, 0xFA, 0xF9, 0xCF,
                                              0x0E, 0xFD, 0xFB, 0x09, 0xD6, 0x00, 0xFF, 0xCF};
