@@ -65,6 +65,12 @@ echo "-- valkoran-cli --demo read (the installed simulator, database and catalog
 in_root valkoran-cli --demo read > "$R/tmp/read.json"
 grep -q '"model": *"Valkoran-P"' "$R/tmp/read.json" || { cat "$R/tmp/read.json"; exit 1; }
 in_root valkoran-cli --demo=hybrid recommend | head -c 120; echo
+echo "-- as an ordinary user: a setup of the simulated ESC saved and loaded back"
+in_root useradd --create-home racer
+as_racer() { chroot --userspec=racer:racer "$R" /usr/bin/env -i PATH=/usr/bin:/bin HOME=/home/racer LANG=C.UTF-8 "$@"; }
+as_racer valkoran-cli --demo=hybrid save /home/racer/club-track.json
+as_racer valkoran-cli --demo=hybrid load /home/racer/club-track.json > /dev/null
+grep -q '"format_version": 1' "$R/home/racer/club-track.json"
 echo "-- valkoran --demo --screenshot (offscreen, no display in the root)"
 in_root valkoran --demo --screenshot /tmp/shot.png --after 2500
 test -s "$R/tmp/shot.png"
