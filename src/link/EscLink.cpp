@@ -38,10 +38,11 @@ bool EscLink::OpenEscPort(int readTimeoutMs, bool careful)
 std::string AccessDeniedText(const std::string& device)
 {
     return "Cannot open " + device + ": permission denied.\n"
-           "The ESC's USB bridge is attached, but this user may not use its port.\n"
-           "Install the valkoran package (its udev rule gives the person at the desktop the bridge), "
-           "then unplug the bridge and plug it in again. "
-           "Or add yourself to the dialout group (sudo usermod -aG dialout $USER) and log in again.";
+           "The ESC's USB bridge is attached, but this user may not use its port.\n\n"
+           "To fix it, either:\n"
+           "- install the valkoran package (its udev rule gives the person at the desktop the bridge), "
+           "then unplug the bridge and plug it in again; or\n"
+           "- add yourself to the dialout group (sudo usermod -aG dialout $USER), then log out and in again.";
 }
 
 bool EscLink::PurgeEscPort() { return port_.isOpen() && port_.purge(); }
