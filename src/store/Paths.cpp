@@ -13,15 +13,6 @@ constexpr const char* kAppFolder = "valkoran";
 
 bool HoldsAssets(const QString& folder) { return QFileInfo(QDir(folder).filePath("assets")).isDir(); }
 
-QString UserFolder(QStandardPaths::StandardLocation base, const QString& below = {})
-{
-    const QString root = QStandardPaths::writableLocation(base);
-    if (root.isEmpty()) return {};
-    QString folder = QDir(root).filePath(kAppFolder);
-    if (!below.isEmpty()) folder = QDir(folder).filePath(below);
-    return QDir().mkpath(folder) ? QDir::cleanPath(folder) : QString();
-}
-
 } // namespace
 
 QString ResolveDataFolder(const QString& appDir, const QStringList& systemDataDirs)
@@ -50,14 +41,19 @@ QString AssetsFolder(const QString& assetsOverride)
     return QDir(DataFolder()).filePath("assets");
 }
 
-QString UserDataFolder() { return UserFolder(QStandardPaths::GenericDataLocation); }
-
-QString SetupsFolder() { return UserFolder(QStandardPaths::GenericDataLocation, "setups"); }
+QString SetupsFolder()
+{
+    const QString root = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (root.isEmpty()) return {};
+    const QString folder = QDir::cleanPath(QDir(root).filePath(QString(kAppFolder) + "/setups"));
+    return QDir().mkpath(folder) ? folder : QString();
+}
 
 QString UserConfigFile()
 {
-    const QString folder = UserFolder(QStandardPaths::GenericConfigLocation);
-    return folder.isEmpty() ? QString() : QDir(folder).filePath("valkoran.conf");
+    // Only named here; the folder is made by the first write.
+    const QString root = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    return root.isEmpty() ? QString() : QDir(root).filePath(QString(kAppFolder) + "/valkoran.conf");
 }
 
 SavedFirmware LoadSavedFirmware(const QString& configFile)
@@ -73,7 +69,7 @@ SavedFirmware LoadSavedFirmware(const QString& configFile)
 
 bool StoreSavedFirmware(const QString& configFile, const SavedFirmware& saved)
 {
-    if (configFile.isEmpty()) return false;
+    if (configFile.isEmpty() || !QDir().mkpath(QFileInfo(configFile).path())) return false;
     QSettings ini(configFile, QSettings::IniFormat);
     ini.setValue("firmware/saved", QString::fromStdString(saved.file));
     ini.setValue("firmware/family", saved.family);
@@ -91,7 +87,7 @@ QString RememberedSetupFolder(const QString& configFile)
 
 bool RememberSetupFolder(const QString& configFile, const QString& folder)
 {
-    if (configFile.isEmpty()) return false;
+    if (configFile.isEmpty() || !QDir().mkpath(QFileInfo(configFile).path())) return false;
     QSettings ini(configFile, QSettings::IniFormat);
     ini.setValue("setups/folder", folder);
     ini.sync();

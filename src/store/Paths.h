@@ -24,9 +24,9 @@ QString DataFolder();
 // The assets folder: `assetsOverride` (the --assets option) when given, else the data folder's.
 QString AssetsFolder(const QString& assetsOverride = {});
 
-// Per-user folders; created when asked for, empty when that fails.
-QString UserDataFolder();
+// The setups folder ($XDG_DATA_HOME/valkoran/setups); made when asked for, empty when that fails.
 QString SetupsFolder();
+// The user's settings file; its folder is made when something is first stored.
 QString UserConfigFile();
 
 // The firmware kept with the firmware-save key in internal mode, remembered between runs.

@@ -55,7 +55,6 @@ TEST(Paths, SavedFirmwareSurvivesARestart)
     const QString file = QDir(dir.path()).filePath("config/valkoran.conf");
     EXPECT_EQ(LoadSavedFirmware(file).file, "") << "nothing saved yet";
 
-    ASSERT_TRUE(QDir().mkpath(QDir(dir.path()).filePath("config")));
     ASSERT_TRUE(StoreSavedFirmware(file, {"p-mod1 V2.30.spg", 13, 10}));
     const SavedFirmware back = LoadSavedFirmware(file);
     EXPECT_EQ(back.file, "p-mod1 V2.30.spg");
