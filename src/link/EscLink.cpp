@@ -76,6 +76,35 @@ bool EscLink::Exchange(const uint8_t* frame, size_t frameLength, uint8_t* answer
     return ReadEscBytes(answer, count, got, waitUnit);
 }
 
+bool EscLink::Ask(const Command& c, uint8_t* answer, const Plausible& plausible)
+{
+    for (int attempt = 0; attempt < kAnswerAttempts && port_.isOpen(); ++attempt) {
+        if (Exchange({c.code}, answer, c.answer, c.unit) && (!plausible || plausible(answer, c.answer))) return true;
+    }
+    std::memset(answer, 0, c.answer);
+    return false;
+}
+
+bool EscLink::AskAgreed(const Command& c, uint8_t* answer, const Plausible& plausible)
+{
+    std::vector<uint8_t> previous;
+    std::vector<uint8_t> now(c.answer);
+    for (int attempt = 0; attempt < kAgreeAttempts && port_.isOpen(); ++attempt) {
+        const bool good = Exchange({c.code}, now.data(), c.answer, c.unit) && (!plausible || plausible(now.data(), c.answer));
+        if (!good) {
+            previous.clear();
+            continue;
+        }
+        if (previous == now) {
+            std::copy(now.begin(), now.end(), answer);
+            return true;
+        }
+        previous = now;
+    }
+    std::memset(answer, 0, c.answer);
+    return false;
+}
+
 void EscLink::Trace(const char* tag, const uint8_t* data, size_t count)
 {
     if (!trace) return;

@@ -2,6 +2,7 @@
 // purge-write-read exchange over the serial seam.
 #pragma once
 
+#include "link/Protocol.h"
 #include "link/SerialPort.h"
 
 #include <cstddef>
@@ -9,6 +10,7 @@
 #include <functional>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 namespace valkoran {
 
@@ -21,6 +23,17 @@ public:
 };
 
 inline constexpr int kLinkTimerPeriodMs = 500;
+
+// A query whose answer did not arrive whole, or arrived but cannot be right, is asked
+// again this many times in all before the procedure gives up.
+inline constexpr int kAnswerAttempts = 3;
+// A block that is written back into the ESC later is asked until two answers in a row
+// agree, at most this many times: one lost or garbled answer anywhere still leaves two
+// sound ones in a row.
+inline constexpr int kAgreeAttempts = 4;
+
+// Whether an answer that arrived whole can be right; empty accepts every answer.
+using Plausible = std::function<bool(const uint8_t* answer, size_t length)>;
 
 // Driver-level read time-outs by operation.
 inline constexpr int kPollReadTimeoutMs = 1500;
@@ -56,6 +69,14 @@ public:
     {
         return Exchange(frame.begin(), frame.size(), answer, count, waitUnit);
     }
+
+    // One query (a one-byte frame) asked until its whole answer arrived and `plausible`
+    // accepts it, at most kAnswerAttempts times. On failure the buffer holds zeros.
+    bool Ask(const Command& c, uint8_t* answer, const Plausible& plausible = {});
+    // The same for a block that the program writes back into the ESC: the answer counts
+    // only when two whole, plausible answers in a row are equal byte for byte, which
+    // catches a garbled block that still looks like one.
+    bool AskAgreed(const Command& c, uint8_t* answer, const Plausible& plausible = {});
 
     // Byte-level trace of every write and read ("WD" / "RD" lines), when set.
     std::function<void(const std::string&)> trace;

@@ -22,12 +22,23 @@ bool SimSerialPort::write(const uint8_t* data, size_t count, size_t& written)
 {
     written = 0;
     if (!open_) return false;
-    const bool lost = lostAnswers.count(writes.size()) > 0;
+    const size_t index = writes.size();
+    const auto found = faults.find(index);
+    const auto is = [&](Fault f) { return found != faults.end() && found->second == f; };
+    const bool lost = lostAnswers.count(index) > 0 || is(Fault::AnswerLost);
     writes.emplace_back(data, data + count);
-    auto answer = device_.receive(data, count);
+
+    std::vector<uint8_t> frame(data, data + count);
+    if (is(Fault::FrameByteLost) && !frame.empty()) frame.pop_back();
+    if (is(Fault::FrameGarbled) && !frame.empty()) ++frame.back();
+    auto answer = frame.empty() ? std::vector<uint8_t>{} : device_.receive(frame.data(), frame.size());
     // The program writes whole frames and then waits: the line goes quiet after each.
     for (const auto& reply : device_.lineQuiet()) answer.insert(answer.end(), reply.bytes.begin(), reply.bytes.end());
-    if (lost) return written = count, true;
+    written = count;
+    if (lost) return true;
+    if (is(Fault::AnswerShort) && !answer.empty()) answer.pop_back();
+    if (is(Fault::AnswerGarbled))
+        for (auto& b : answer) ++b;
     pending_.insert(pending_.end(), answer.begin(), answer.end());
     written = count;
     return true;

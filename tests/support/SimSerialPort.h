@@ -8,6 +8,7 @@
 #include "sim/Device.h"
 
 #include <deque>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -29,6 +30,17 @@ public:
     bool unplugged = false;
     // Answers to these writes (0-based, counted over the port's life) are lost on the line.
     std::set<size_t> lostAnswers;
+
+    // One fault on the line at one write (0-based, counted over the port's life), for
+    // tests that take exactly one answer or one frame away from an otherwise sound link.
+    enum class Fault {
+        AnswerLost,    // the device answered; nothing of it arrives
+        AnswerShort,   // its last byte does not arrive
+        AnswerGarbled, // every byte of it arrives changed (each plus one)
+        FrameByteLost, // the last byte of the frame never reaches the device
+        FrameGarbled,  // the last byte of the frame reaches the device changed (plus one)
+    };
+    std::map<size_t, Fault> faults;
     // Every frame written, in order.
     std::vector<std::vector<uint8_t>> writes;
     // The length of every read asked for, in order.
