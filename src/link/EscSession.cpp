@@ -1,10 +1,20 @@
 #include "link/EscSession.h"
 
+#include "link/SettingsRead.h"
 #include "settings/Catalogue.h"
 
 #include <array>
 
 namespace valkoran {
+
+std::string ReadFailedText(const SettingsReader& r)
+{
+    if (r.inconsistent())
+        return "Read failed: the ESC's answers do not make sense (" + r.what() +
+               ").\nNothing was changed. Read again; if this repeats, switch the ESC off and on.";
+    return "Read failed: the ESC's " + r.what() +
+           " did not come through.\nNothing was changed. Check the ESC and its connection, then read again.";
+}
 
 Outcome EscSession::ReadEscSettings()
 {
@@ -12,9 +22,8 @@ Outcome EscSession::ReadEscSettings()
     link.StopLinkTimer();
     link.OpenEscPort(kOperationReadTimeoutMs);
 
-    std::array<uint8_t, 17> a{};
-
     if (state.m_nLinkState == 4) {
+        std::array<uint8_t, 2> a{};
         // The person declined the connection; the read only tells the ESC to go on.
         state.m_bReadButtonVisible = false;
         state.m_nLinkState = 0;
@@ -24,54 +33,27 @@ Outcome EscSession::ReadEscSettings()
     }
     if (auto refused = RefuseWithoutEsc()) return *refused;
 
-    const bool internal = InternalMode;
-    auto query = [&](const Command& c) { return link.Exchange({c.code}, a.data(), c.answer, c.unit); };
-
-    // Without a complete answer to the current values there is no ESC to read: keep the
-    // record (and any unsent changes) as it is.
-    Block values{};
-    if (!link.Exchange({cmd::CurrentValues.code}, values.data(), values.size(), cmd::CurrentValues.unit)) {
+    // Everything is read into a staged copy first: the record changes only when every
+    // answer arrived whole and they make sense together.
+    SettingsReader r(link, settings, identity, InternalMode);
+    if (!r.Values(DecodeFor::Read)) {
+        // Without the current values there is no ESC to read.
         host_.message(kConnectEsc);
         EndOperation();
         return Outcome::NoEsc;
     }
-    DecodeSettingsBlock(values, settings, DecodeFor::Read);
-
-    query(cmd::CustomCells);
-    DecodeCustomCells(a.data(), cmd::CustomCells.answer, settings);
-
-    query(cmd::Model);
-    DecodeModel(a.data(), cmd::Model.answer, settings, identity);
-
-    query(cmd::FirmwareVersion);
-    DecodeFirmwareVersion(a.data(), cmd::FirmwareVersion.answer, settings, internal);
-
-    query(cmd::FactoryDefaults);
-    DecodeDefaultsBlock(a, settings);
-
-    query(cmd::OptionCounts);
-    DecodeOptionCounts(a, settings);
-    host_.layoutControls();
-
-    query(cmd::DefaultCustom);
-    DecodeDefaultCustomBlock(a, settings, identity);
-
-    query(cmd::Temperature);
-    identity.TemperatureText = TemperatureText(a[1]);
-
-    if (settings.ModelClass == kHybridClass) {
-        query(cmd::MotorTurns);
-        identity.m_nMotorTurnRaw = a[1];
-        identity.MotorTurnText = MotorTurnText(a[1]);
+    const bool whole = r.CustomCells(cmd::CustomCells, false) && r.Model(cmd::Model) && r.FirmwareVersion() &&
+                       r.Defaults() && r.OptionCounts() && r.DefaultCustom() && r.Temperature() &&
+                       r.MotorTurnsIfHybrid() && r.Checksums();
+    r.Close();
+    if (!whole || !r.Consistent()) {
+        host_.message(ReadFailedText(r));
+        EndOperation();
+        return Outcome::Failed;
     }
-
-    query(cmd::ChecksumA);
-    StoreChecksumText(a.data(), cmd::ChecksumA.code, identity.ChecksumA);
-    query(cmd::ChecksumB);
-    StoreChecksumText(a.data(), cmd::ChecksumB.code, identity.ChecksumB);
-    ApplyChecksumClassRule(identity, settings, internal);
-
-    query(cmd::CloseRead);
+    settings = r.settings;
+    identity = r.identity;
+    host_.layoutControls();
 
     settings.DialStep.fill(0);
     settings.RotationChanged = false;

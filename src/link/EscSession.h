@@ -34,6 +34,10 @@ inline constexpr const char* kReadOk = "Read OK";
 inline constexpr const char* kSendOk = "Send OK";
 inline constexpr const char* kConnectEsc = "Please connect the ESC";
 
+class SettingsReader;
+// What the person is told when a read could not finish.
+std::string ReadFailedText(const SettingsReader& r);
+
 class EscSession {
 public:
     EscSession(SerialPort& port, Host& host, LinkTimer* timer = nullptr) : link(port, timer), host_(host) {}

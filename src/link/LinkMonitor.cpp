@@ -1,6 +1,7 @@
 #include "link/LinkMonitor.h"
 
 #include "link/Protocol.h"
+#include "link/SettingsRead.h"
 #include "settings/Catalogue.h"
 
 #include <array>
@@ -222,49 +223,22 @@ void LinkMonitor::EnterUpdateMode(int target)
 }
 
 // The identification sequence: the same answers as a settings read, in the poll's
-// own order and lengths.
+// own order and lengths. It is adopted only whole: an ESC is never shown from a half
+// identification, and one that could not be identified is asked again on the next tick.
 void LinkMonitor::Identify()
 {
-    EscSettings& s = esc_.settings;
-    EscIdentity& id = esc_.identity;
-    EscLink& link = esc_.link;
-    Block a{};
-    auto query = [&](const Command& c) { return link.Exchange({c.code}, a.data(), c.answer, c.unit); };
+    SettingsReader r(esc_.link, esc_.settings, esc_.identity, esc_.InternalMode);
+    const bool whole = r.Variant(cmd::ModelPoll) && r.Values(DecodeFor::Poll) &&
+                       r.CustomCells(cmd::CustomCellsPoll, true) && r.ModelText(cmd::ModelPoll) &&
+                       r.FirmwareVersion() && r.Defaults() && r.OptionCounts() && r.DefaultCustom() &&
+                       r.Temperature() && r.MotorTurnsIfHybrid() && r.Checksums();
+    r.Close();
+    if (!whole || !r.Consistent()) return;
 
-    query(cmd::ModelPoll);
-    DecodeVariant(a.data(), cmd::ModelPoll.answer, s, id);
-    query(cmd::CurrentValues);
-    DecodeSettingsBlock(a, s, DecodeFor::Poll);
-    AdoptReadBack(s);
-    query(cmd::CustomCellsPoll);
-    DecodeCustomCells(a.data(), cmd::CustomCellsPoll.answer, s);
-    // A zero in byte 1 says the ESC holds no custom values.
-    if (a[1] == 0) s.CustomRaw.fill(0);
-    query(cmd::ModelPoll);
-    DecodeModelText(a.data(), cmd::ModelPoll.answer, s);
-    query(cmd::FirmwareVersion);
-    DecodeFirmwareVersion(a.data(), cmd::FirmwareVersion.answer, s, esc_.InternalMode);
-    query(cmd::FactoryDefaults);
-    DecodeDefaultsBlock(a, s);
-    query(cmd::OptionCounts);
-    DecodeOptionCounts(a, s);
+    esc_.settings = r.settings;
+    esc_.identity = r.identity;
+    AdoptReadBack(esc_.settings);
     host_.layoutControls();
-    query(cmd::DefaultCustom);
-    DecodeDefaultCustomBlock(a, s, id);
-    query(cmd::Temperature);
-    id.TemperatureText = TemperatureText(a[1]);
-    if (s.ModelClass == kHybridClass) {
-        query(cmd::MotorTurns);
-        id.m_nMotorTurnRaw = a[1];
-        id.MotorTurnText = MotorTurnText(a[1]);
-    }
-    query(cmd::ChecksumA);
-    StoreChecksumText(a.data(), cmd::ChecksumA.code, id.ChecksumA);
-    query(cmd::ChecksumB);
-    StoreChecksumText(a.data(), cmd::ChecksumB.code, id.ChecksumB);
-    ApplyChecksumClassRule(id, s, esc_.InternalMode);
-    query(cmd::CloseRead);
-
     esc_.state.m_bEscIdentified = true;
     Emit(LinkEvent::Identified);
 }
