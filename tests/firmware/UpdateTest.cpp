@@ -88,9 +88,9 @@ TEST(EscUpdate, FlashesTheImageAndRestoresIdentityAndSettings)
     RecordingHost quiet;
     const EscPackage package = ParseEscPackage(f.PackageText("p-mod1 V2.30.spg"), quiet);
     ASSERT_TRUE(package.ok);
-    const auto& held = f.device.profile().image;
-    ASSERT_FALSE(held.empty());
-    EXPECT_TRUE(std::equal(held.begin(), held.end(), package.image.begin()));
+    const std::vector<uint8_t> whole = escsim::imageRecords(package.image);
+    ASSERT_FALSE(whole.empty());
+    EXPECT_EQ(f.device.profile().image, whole);
     // The next identification reads the new build's checksum.
     FixedBridgeSource none{{}};
     LinkMonitor monitor(f.esc, none, f.clock, f.host);
@@ -160,6 +160,7 @@ TEST(EscUpdate, ARefusedPackageSendsNoRecordAndUnlocks)
     const auto& w = f.port.writes;
     ASSERT_FALSE(w.empty());
     EXPECT_EQ(w.back(), (std::vector<uint8_t>{0xFD, 0x0E, 0x55, 0xAA}));
+    EXPECT_FALSE(f.device.inUpdateMode()) << "the unlock was taken";
 }
 
 TEST(EscUpdate, CancelOrNoLeavesThePollRunning)
