@@ -401,8 +401,8 @@ bool EscTransfer::CompleteUpdate(const std::string& fileName)
 
     const std::string missing = ReReadEsc(static_cast<uint16_t>(high << 8 | low));
     if (!missing.empty()) {
-        FailCompletion("The ESC's " + missing + " did not arrive whole after the update; nothing was written into "
-                       "the ESC." + kRunAgain);
+        FailCompletion("The ESC did not report its " + missing + " whole after the update; nothing was written "
+                       "into the ESC." + kRunAgain);
         return false;
     }
 
@@ -438,7 +438,7 @@ bool EscTransfer::CompleteUpdate(const std::string& fileName)
     s.MotorRotation = s.Defaults[kSlotCount];
     s.DialStep.fill(0);
     if (s.ModelClass == kHybridClass && !WriteFactoryTurns()) {
-        FailCompletion(std::string("The ESC did not take its factory motor turns.") + kRunAgain);
+        FailCompletion(std::string("The ESC did not take its factory setting of the motor turns.") + kRunAgain);
         return false;
     }
     const int unwritten = esc_.WriteAllValues(false);

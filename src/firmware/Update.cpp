@@ -192,9 +192,11 @@ void FirmwareUpdater::UpdateEsc()
         return ModelAccepts(code, m_strFirmwareFile, id.ChecksumB, id.ProductId, esc_.InternalMode, rejection);
     });
     if (!accepted) {
-        // Leave the ESC usable again before saying no: it was locked for the update.
-        std::array<uint8_t, 5> a{};
-        esc_.link.Exchange({0xFD, 0x0E, 0x55, 0xAA}, a.data(), a.size(), 1000);
+        // Leave the ESC usable again before saying no: it was locked for the update. The
+        // pause after the last, unanswered model query keeps the unlock in a burst of its
+        // own, as the boot loader takes commands.
+        clock_.sleepMs(100);
+        transfer.LeaveUpdateMode();
         if (rejection.empty())
             host_.message(kUpdateFail, "Fail", MessageIcon::Warning);
         else
@@ -349,8 +351,8 @@ void FirmwareUpdater::UpdateProgramCard()
     // had (it stores only on the finish), and the update has to run again.
     const auto corrupted = [&] {
         CloseCardStep();
-        host_.message("Update Fail! The program card did not receive the firmware as sent; nothing was stored on "
-                      "it.\nPlease update Program Card firmware again.",
+        host_.message("Update Fail! Please update Program Card firmware again.\nThe program card did not receive the "
+                      "firmware as it was sent; nothing was stored on it.",
                       "Firmware update", MessageIcon::Warning);
         end();
     };
