@@ -228,10 +228,11 @@ bool EscTransfer::WakeUp()
 // The ESC read again, in the order the completion needs it, into a copy of the record:
 // the record takes it only when every answer arrived whole and can be right. The
 // blocks that are written back into the ESC (its factory settings, the option counts
-// that decide their frames, and the identity block with the lot ids) and the texts
-// the completion judges by are asked until two answers in a row agree: a garbled
-// block that still looks like one is not written into the ESC. Returns what did not
-// come, or "" when everything did.
+// that decide their frames, the identity block with the lot ids, and the custom cells
+// a later send writes with a "Custom" value) and the texts the completion judges by
+// are asked until two answers in a row agree: a garbled block that still looks like
+// one is not written into the ESC. Returns what did not come, or "" when everything
+// did.
 std::string EscTransfer::ReReadEsc(uint16_t verifiedSum)
 {
     EscSettings s = esc_.settings;
@@ -250,7 +251,7 @@ std::string EscTransfer::ReReadEsc(uint16_t verifiedSum)
     clock_.sleepMs(1000);
     if (!link.Ask(cmd::CurrentValues, a.data())) return "current settings (D8)";
     DecodeSettingsBlock(a, s, DecodeFor::Read);
-    if (!link.Ask(cmd::CustomCells, a.data())) return "custom values (F5)";
+    if (!link.AskAgreed(cmd::CustomCells, a.data())) return "custom values (F5)";
     DecodeCustomCells(a.data(), cmd::CustomCells.answer, s);
     const auto sameModel = [&model](const uint8_t* b, size_t n) { return std::equal(b, b + n, model.begin()); };
     if (!link.Ask(cmd::ModelPoll, a.data(), sameModel)) return "model text (D7)";

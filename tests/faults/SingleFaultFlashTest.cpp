@@ -227,14 +227,15 @@ struct RecordOutcome {
     std::array<int32_t, kSlotCount + 1> defaults, counts;
     std::array<int32_t, kSlotCount> values;
     int rotation;
-    std::array<uint8_t, 14> defaultCustom;
+    std::array<uint8_t, 14> defaultCustom, custom;
 
     static RecordOutcome Of(const EscSession& esc)
     {
         const EscSettings& s = esc.settings;
         const EscIdentity& id = esc.identity;
         RecordOutcome r{s.EscModel, s.EscFirmwareversion, id.ChecksumA, id.ChecksumB, s.ModelClass, id.ProductId,
-                        id.LotId1, id.LotId2, s.Defaults, s.OptionCount, {}, s.MotorRotation, s.DefaultCustomRaw};
+                        id.LotId1, id.LotId2, s.Defaults, s.OptionCount, {}, s.MotorRotation, s.DefaultCustomRaw,
+                        s.CustomRaw};
         std::copy_n(s.Value.begin(), kSlotCount, r.values.begin());
         return r;
     }
