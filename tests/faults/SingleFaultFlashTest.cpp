@@ -14,6 +14,7 @@
 #include "link/LinkMonitor.h"
 #include "sim/Package.h"
 #include "support/SimSerialPort.h"
+#include "support/UpdateSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +27,9 @@
 #include <sstream>
 
 using namespace valkoran;
+using valkoran::testing::PickFile;
 using valkoran::testing::SimSerialPort;
+using valkoran::testing::TimedHost;
 using Fault = SimSerialPort::Fault;
 
 namespace {
@@ -42,43 +45,6 @@ const char* FaultName(Fault f)
     }
     return "?";
 }
-
-// Answers every question with Yes and notes when each message came, in virtual time.
-class TimedHost final : public Host {
-public:
-    explicit TimedHost(const Clock& clock) : clock_(clock) {}
-    MessageAnswer message(const std::string& text, const std::string& caption, MessageIcon,
-                          MessageButtons buttons) override
-    {
-        messages.push_back(caption.empty() ? text : "[" + caption + "] " + text);
-        shownAt.push_back(clock_.nowMs());
-        return buttons == MessageButtons::Ok ? MessageAnswer::Ok : MessageAnswer::Yes;
-    }
-    std::vector<std::string> messages;
-    std::vector<int64_t> shownAt;
-
-private:
-    const Clock& clock_;
-};
-
-class PickFile final : public FirmwareChooser {
-public:
-    explicit PickFile(std::string file) : file_(std::move(file)) {}
-    bool ChooseFirmware(CFirmwareListDlg& list) override
-    {
-        const auto listed = list.Open() ? list.Entries() : std::vector<std::string>{};
-        for (int i = 0; i < static_cast<int>(listed.size()); ++i) {
-            list.Select(i);
-            if (list.m_strSelected == file_) return list.Ok();
-        }
-        list.Cancel();
-        return false;
-    }
-    void ChooseEscType(CEscType& type) override { type.Open(); }
-
-private:
-    std::string file_;
-};
 
 // The program: what a start of valkoran makes, around a port that stays.
 struct Program {

@@ -3,6 +3,7 @@
 #include "link/LinkMonitor.h"
 #include "support/RecordingHost.h"
 #include "support/SimSerialPort.h"
+#include "support/UpdateSupport.h"
 #include "sim/Package.h"
 
 #include <gtest/gtest.h>
@@ -14,30 +15,10 @@
 
 using namespace valkoran;
 using valkoran::testing::RecordingHost;
+using valkoran::testing::PickFile;
 using valkoran::testing::SimSerialPort;
 
 namespace {
-
-// Picks a file by name, or refuses the list.
-class PickFile final : public FirmwareChooser {
-public:
-    explicit PickFile(std::string file) : file_(std::move(file)) {}
-    bool ChooseFirmware(CFirmwareListDlg& list) override
-    {
-        listed = list.Open() ? list.Entries() : std::vector<std::string>{};
-        for (int i = 0; i < static_cast<int>(listed.size()); ++i) {
-            list.Select(i);
-            if (list.m_strSelected == file_) return list.Ok();
-        }
-        list.Cancel();
-        return false;
-    }
-    void ChooseEscType(CEscType& type) override { type.Open(); }
-    std::vector<std::string> listed;
-
-private:
-    std::string file_;
-};
 
 struct Flash {
     Flash(const char* profile, const std::string& file)
