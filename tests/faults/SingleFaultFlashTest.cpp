@@ -233,7 +233,7 @@ std::unique_ptr<Rig> BootLoaderReady()
 TEST(SingleFaultEscFlash, EveryExchangeOfTheFlashAndItsCompletion)
 {
     // A sound run: its writes are the exchanges to fault, its end the oracle.
-    size_t first = 0, writes = 0;
+    size_t first = 0, writes = 0, firstHead = 0;
     EscOutcome before{}, sound{};
     RecordOutcome soundRecord{};
     {
@@ -242,6 +242,7 @@ TEST(SingleFaultEscFlash, EveryExchangeOfTheFlashAndItsCompletion)
         before = EscOutcome::Of(r->device);
         ASSERT_TRUE(r->Flash());
         writes = r->sim.writes.size() - first;
+        while (r->sim.writes[first + firstHead].size() != kHeadBytes) ++firstHead;
         sound = EscOutcome::Of(r->device);
         soundRecord = RecordOutcome::Of(r->program->esc);
     }
@@ -266,6 +267,11 @@ TEST(SingleFaultEscFlash, EveryExchangeOfTheFlashAndItsCompletion)
     std::snprintf(sum, sizeof sum, "%04x", escsim::imageChecksum(sound.image));
     ASSERT_EQ(soundRecord.checksumA, sum) << "the record names the firmware now in the ESC";
     ASSERT_EQ(soundRecord.lotId1, before.lotId1);
+    // Where a write sits: before the records, in them (heads and tails), or after.
+    const size_t endOfRecords = firstHead + 2 * static_cast<size_t>(package.records);
+    const auto where = [&](size_t k) {
+        return k < firstHead ? " (before the records)" : k < endOfRecords ? " (records)" : " (completion)";
+    };
 
     for (const Fault fault : {Fault::AnswerLost, Fault::AnswerShort, Fault::AnswerGarbled}) {
         for (size_t k = 0; k < writes; ++k) {
@@ -288,13 +294,13 @@ TEST(SingleFaultEscFlash, EveryExchangeOfTheFlashAndItsCompletion)
                 EXPECT_TRUE(NothingWrongWritten(now, sound, sound));
                 EXPECT_FALSE(now.inUpdateMode);
                 EXPECT_TRUE(RecordOutcome::Of(r->program->esc) == soundRecord) << "the record as a sound run leaves it";
-                Note("ESC flash + completion", fault, "Download Success, all exact", ms);
+                Note("ESC flash + completion", fault, std::string("Download Success, all exact") + where(k), ms);
                 continue;
             }
             EXPECT_EQ(std::count(r->host.messages.begin() + long(from), r->host.messages.end(), kDownloadSuccess), 0);
             EXPECT_EQ(last.rfind("[Fail] ", 0), 0u) << last;
             EXPECT_TRUE(NothingWrongWritten(now, before, sound));
-            Note("ESC flash + completion", fault, "fails: " + Tag(last), ms);
+            Note("ESC flash + completion", fault, "fails: " + Tag(last) + where(k), ms);
 
             // The update run again completes: the poll finds the boot loader or the ESC.
             const int ticks = r->PollUntilHanded(1);
