@@ -278,6 +278,7 @@ int RunFirmware(EscSession& esc, BridgeSource& bridges, Host& host, const std::s
     CFirmwareListDlg list(host, std::filesystem::path(assets).parent_path(), esc.InternalMode,
                           static_cast<uint8_t>(esc.identity.ProductId));
     FirmwareUpdater updater(esc, host, clock, chooser, list, db, assets);
+    updater.listOnly = file.empty();
     if (esc.InternalMode) {
         const SavedFirmware saved = LoadSavedFirmware(UserConfigFile());
         updater.m_strSavedFirmware = saved.file;

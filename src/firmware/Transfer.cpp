@@ -1,32 +1,60 @@
 #include "firmware/Transfer.h"
 
+#include "firmware/UpdateProtocol.h"
 #include "link/Protocol.h"
 #include "settings/Catalogue.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
 namespace valkoran {
 namespace {
 
-constexpr uint8_t kAckData = 0x11;
-constexpr uint8_t kLocked = 3;
-constexpr uint8_t kStartUpdate = 0xDC;
-constexpr uint8_t kModelQuery = 0xD6;
-constexpr uint8_t kEndTransfer = 0xDD;
-constexpr uint8_t kWriteModel = 0xF1;
-constexpr uint8_t kWriteName = 0xF2;
-constexpr uint8_t kWriteTurns = 0xF3;
-constexpr uint8_t kWakeAsks = 0xD6; // the restarted ESC first wants a 00
-constexpr uint8_t kWakeReady = 0xD5;
-constexpr uint8_t kWakeMark = 0x41;
-constexpr int kDataUnit = 1000;
-constexpr const char kFamilyName[8] = {'V', 'a', 'l', 'k', 'o', 'r', 'a', 'n'};
+constexpr uint8_t kAckData = fw::kRecordAccepted;
+constexpr int kDataUnit = fw::kRecordUnit;
 
 // What the person is told when the completion cannot finish: the image is in, the
 // ESC is still in update mode, the update has to run again.
 constexpr const char* kRunAgain =
     "\nThe new firmware is in the ESC, but the ESC is still in update mode.\nReconnect the ESC to the PC and run the same update again.";
+
+bool Printable(const uint8_t* a, size_t from, size_t to)
+{
+    return std::all_of(a + from, a + to + 1, [](uint8_t b) { return b >= 0x20 && b < 0x7F; });
+}
+
+// A model text (bytes 1 to 13) is letters an ESC sends, with the family letter after a '-'.
+bool ModelTextPlausible(const uint8_t* a, size_t)
+{
+    return Printable(a, 1, 13) && std::find(a + 1, a + 14, '-') != a + 14;
+}
+
+// A version text (bytes 1 to 10): the class id and the version, in letters an ESC sends.
+bool VersionTextPlausible(const uint8_t* a, size_t) { return Printable(a, 1, 10) && a[1] != ' '; }
+
+// A raw parameter byte that a decoder with the given highest index can take.
+bool RawInRange(const WireSlot& w, uint8_t raw, int highest)
+{
+    if (w.slot == ThresholdVCellLiPoCutoff) return std::find(kCutoffCodes.begin(), kCutoffCodes.end(), raw) != kCutoffCodes.end();
+    return raw <= highest;
+}
+
+// Factory settings: every byte a default the ESC can hold (a default is never "Custom").
+bool DefaultsPlausible(const uint8_t* a, size_t)
+{
+    return std::all_of(kWireSlots.begin(), kWireSlots.end(),
+                       [a](const WireSlot& w) { return RawInRange(w, a[w.byte], w.defaultMax); });
+}
+
+// Option counts: at least one value and no more than the catalogue's list.
+bool CountsPlausible(const uint8_t* a, size_t)
+{
+    return std::all_of(kWireSlots.begin(), kWireSlots.end(), [a](const WireSlot& w) {
+        const int most = w.slot == 0 ? 2 : ListSize(w.slot);
+        return a[w.byte] >= 1 && a[w.byte] <= most;
+    });
+}
 
 } // namespace
 
@@ -41,10 +69,10 @@ uint8_t ModelCodeFromFileName(const std::string& name)
 void EscTransfer::EnterUpdateMode()
 {
     std::array<uint8_t, 5> a{};
-    esc_.link.Exchange({kStartUpdate}, a.data(), 2, kDataUnit);
+    esc_.link.Exchange({fw::StartUpdate.code}, a.data(), fw::StartUpdate.answer, fw::StartUpdate.unit);
     for (int attempt = 0; attempt < 3; ++attempt) {
-        esc_.link.Exchange({0xFD, 0x07, 0x55, 0xAA}, a.data(), 5, kDataUnit);
-        if (a[4] == kLocked) break;
+        esc_.link.Exchange(fw::Lock.data(), fw::Lock.length, a.data(), fw::Lock.answer, fw::Lock.unit);
+        if (a[fw::kModeStatus] == fw::kModeAccepted) break;
     }
 }
 
@@ -57,20 +85,20 @@ bool EscTransfer::QueryModel(const std::function<bool(uint8_t)>& accept)
             // The last query goes out without waiting for its answer.
             esc_.link.PurgeEscPort();
             size_t written = 0;
-            esc_.link.WriteEscBytes(&kModelQuery, 1, written);
+            esc_.link.WriteEscBytes(&fw::ModelQuery.code, 1, written);
             break;
         }
-        const bool answered = esc_.link.Exchange({kModelQuery}, a.data(), a.size(), kDataUnit);
+        const bool answered = esc_.link.Exchange({fw::ModelQuery.code}, a.data(), fw::ModelQuery.answer, fw::ModelQuery.unit);
         accepted = answered && accept(a[1]);
     }
     if (!accepted) return false;
     // Two more queries that are not read, as the boot loader expects, then a clean line.
     size_t written = 0;
     clock_.sleepMs(100);
-    esc_.link.WriteEscBytes(&kModelQuery, 1, written);
+    esc_.link.WriteEscBytes(&fw::ModelQuery.code, 1, written);
     esc_.link.PurgeEscPort();
     clock_.sleepMs(100);
-    esc_.link.WriteEscBytes(&kModelQuery, 1, written);
+    esc_.link.WriteEscBytes(&fw::ModelQuery.code, 1, written);
     clock_.sleepMs(20);
     esc_.link.PurgeEscPort();
     return true;
@@ -155,7 +183,7 @@ bool EscTransfer::TransferImage(const EscPackage& package, const std::string& fi
         } else {
             esc_.link.PurgeEscPort();
             size_t written = 0;
-            esc_.link.WriteEscBytes(&kEndTransfer, 1, written);
+            esc_.link.WriteEscBytes(&fw::kEndTransfer, 1, written);
             host_.message(kUpdateFail, "Fail", MessageIcon::Warning);
             esc_.m_bUpdating = false;
         }
@@ -169,7 +197,7 @@ bool EscTransfer::TransferImage(const EscPackage& package, const std::string& fi
     clock_.sleepMs(2500);
     esc_.link.PurgeEscPort();
     size_t written = 0;
-    esc_.link.WriteEscBytes(&kEndTransfer, 1, written);
+    esc_.link.WriteEscBytes(&fw::kEndTransfer, 1, written);
     esc_.link.CloseEscPort();
     CompleteUpdate(fileName);
     return true;
@@ -183,102 +211,139 @@ bool EscTransfer::WakeUp()
     for (int attempt = 0; attempt < kWakeUpAttempts; ++attempt) {
         if (!esc_.link.IsOpen()) continue;
         std::array<uint8_t, 3> a{};
-        esc_.link.Exchange({second ? uint8_t(0xF9) : uint8_t(0xFA)}, a.data(), a.size(), 100);
+        const Command& probe = second ? fw::WakeSecond : fw::WakeFirst;
+        esc_.link.Exchange({probe.code}, a.data(), probe.answer, probe.unit);
         second = !second;
-        if (a[1] == kWakeAsks && a[2] == kWakeMark) {
+        if (a[1] == fw::kWakeAsks && a[2] == fw::kWakeMark) {
             std::array<uint8_t, 2> n{};
-            esc_.link.Exchange({0x00}, n.data(), n.size(), 100);
+            esc_.link.Exchange({fw::WakeNeutral.code}, n.data(), fw::WakeNeutral.answer, fw::WakeNeutral.unit);
             continue;
         }
-        if (a[1] == kWakeReady && a[2] == kWakeMark) return true;
+        if (a[1] == fw::kWakeReady && a[2] == fw::kWakeMark) return true;
         host_.keepAlive();
     }
     return false;
 }
 
-// The ESC read again, in the order the completion needs it.
-void EscTransfer::ReReadEsc()
+// The ESC read again, in the order the completion needs it, into a copy of the record:
+// the record takes it only when every answer arrived whole and can be right. The
+// blocks that are written back into the ESC (its factory settings, the option counts
+// that decide their frames, the identity block with the lot ids, and the custom cells
+// a later send writes with a "Custom" value) and the texts the completion judges by
+// are asked until two answers in a row agree: a garbled block that still looks like
+// one is not written into the ESC. Returns what did not come, or "" when everything
+// did.
+std::string EscTransfer::ReReadEsc(uint16_t verifiedSum)
 {
-    EscSettings& s = esc_.settings;
-    EscIdentity& id = esc_.identity;
+    EscSettings s = esc_.settings;
+    EscIdentity id = esc_.identity;
+    EscLink& link = esc_.link;
     Block a{};
-    auto query = [&](const Command& c) { return esc_.link.Exchange({c.code}, a.data(), c.answer, c.unit); };
-    if (query(cmd::Temperature)) id.TemperatureText = TemperatureText(a[1]);
-    if (s.ModelClass == kHybridClass && query(cmd::MotorTurns)) {
+    // Telemetry is shown, never written back: a missing answer keeps the shown text.
+    if (link.Ask(cmd::Temperature, a.data())) id.TemperatureText = TemperatureText(a[1]);
+    if (s.ModelClass == kHybridClass && link.Ask(cmd::MotorTurns, a.data())) {
         id.m_nMotorTurnRaw = a[1];
         id.MotorTurnText = MotorTurnText(a[1]);
     }
-    query(cmd::ModelPoll);
+    if (!link.AskAgreed(cmd::ModelPoll, a.data(), ModelTextPlausible)) return "model text (D7)";
+    Block model = a;
     DecodeModel(a.data(), cmd::ModelPoll.answer, s, id);
     clock_.sleepMs(1000);
-    if (query(cmd::CurrentValues)) DecodeSettingsBlock(a, s, DecodeFor::Read);
-    query(cmd::CustomCells);
+    if (!link.Ask(cmd::CurrentValues, a.data())) return "current settings (D8)";
+    DecodeSettingsBlock(a, s, DecodeFor::Read);
+    if (!link.AskAgreed(cmd::CustomCells, a.data())) return "custom values (F5)";
     DecodeCustomCells(a.data(), cmd::CustomCells.answer, s);
-    query(cmd::ModelPoll);
+    const auto sameModel = [&model](const uint8_t* b, size_t n) { return std::equal(b, b + n, model.begin()); };
+    if (!link.Ask(cmd::ModelPoll, a.data(), sameModel)) return "model text (D7)";
     DecodeModel(a.data(), cmd::ModelPoll.answer, s, id);
-    query(cmd::FirmwareVersion);
+    if (!link.AskAgreed(cmd::FirmwareVersion, a.data(), VersionTextPlausible)) return "firmware version (DA)";
     DecodeFirmwareVersion(a.data(), cmd::FirmwareVersion.answer, s, esc_.InternalMode);
-    query(cmd::FactoryDefaults);
+    if (!link.AskAgreed(cmd::FactoryDefaults, a.data(), DefaultsPlausible)) return "factory settings (D2)";
     DecodeDefaultsBlock(a, s);
-    query(cmd::OptionCounts);
+    if (!link.AskAgreed(cmd::OptionCounts, a.data(), CountsPlausible)) return "option counts (D3)";
     DecodeOptionCounts(a, s);
-    query(cmd::DefaultCustom);
+    if (!link.AskAgreed(cmd::DefaultCustom, a.data())) return "identity block (D4)";
     DecodeDefaultCustomBlock(a, s, id);
-    query(cmd::ChecksumA);
-    StoreChecksumText(a.data(), cmd::ChecksumA.code, id.ChecksumA);
-    query(cmd::ChecksumB);
+    // Still in update mode the ESC answers D0 in its short form; the text is the
+    // checksum just compared with the package's, and the answer must repeat it.
+    const auto sameSum = [verifiedSum](const uint8_t* b, size_t) { return (b[1] << 8 | b[2]) == verifiedSum; };
+    if (!link.Ask(fw::UpdateChecksum, a.data(), sameSum)) return "checksum (D0)";
+    const uint8_t sumAnswer[4] = {cmd::ChecksumA.code, a[1], a[2], 1};
+    StoreChecksumText(sumAnswer, cmd::ChecksumA.code, id.ChecksumA);
+    const auto checksumB = [](const uint8_t* b, size_t) { return b[0] == cmd::ChecksumB.code && b[3] == 1; };
+    if (!link.Ask(cmd::ChecksumB, a.data(), checksumB)) return "checksum (D1)";
     StoreChecksumText(a.data(), cmd::ChecksumB.code, id.ChecksumB);
     ApplyChecksumClassRule(id, s, esc_.InternalMode);
-    query(cmd::CloseRead);
+    link.Exchange({cmd::CloseRead.code}, a.data(), cmd::CloseRead.answer, cmd::CloseRead.unit);
+    esc_.settings = s;
+    esc_.identity = id;
+    return {};
+}
+
+// Reads `count` more bytes of an answer into `answer + have`, with the answer's wait.
+bool EscTransfer::ReadMore(uint8_t* answer, size_t have, size_t count, int unit)
+{
+    size_t got = 0;
+    return esc_.link.ReadEscBytes(answer + have, count, got, unit);
 }
 
 // A write of the identity: the long form (with 55 AA) first, the short form when the
-// long one was never accepted; each up to kIdentityAttempts times.
+// long one was never accepted; each up to `attempts` times. An answer that is not
+// accepted where the form puts its status but may be the one shifted by a byte gets
+// its one further byte read before it is judged.
 bool EscTransfer::WriteLongOrShort(const std::vector<uint8_t>& payload, size_t longAnswer, size_t shortAnswer, int unit,
-                                   const std::function<bool(const uint8_t*, bool)>& accepted)
+                                   int attempts, const IdentityAnswer& accepted, const IdentityAnswer& shifted)
 {
     for (const bool longForm : {true, false}) {
         std::vector<uint8_t> frame = payload;
-        if (longForm) frame.insert(frame.end(), {0x55, 0xAA});
+        if (longForm) frame.insert(frame.end(), {fw::kSuffix1, fw::kSuffix2});
         const size_t answer = longForm ? longAnswer : shortAnswer;
-        for (int attempt = 0; attempt < kIdentityAttempts; ++attempt) {
+        for (int attempt = 0; attempt < attempts; ++attempt) {
             std::array<uint8_t, 16> a{};
             esc_.link.Exchange(frame.data(), frame.size(), a.data(), answer, unit);
             if (accepted(a.data(), longForm)) return true;
+            if (shifted(a.data(), longForm) && ReadMore(a.data(), answer, 1, unit) && accepted(a.data() + 1, longForm))
+                return true;
         }
     }
     return false;
 }
 
-bool EscTransfer::WriteIdentity(uint8_t code)
+bool EscTransfer::WriteIdentity(uint8_t code, int attempts)
 {
     EscIdentity& id = esc_.identity;
-    const std::vector<uint8_t> payload{kWriteModel, code, uint8_t(id.LotId1), uint8_t(id.LotId2)};
-    // The code and the status byte, where each form puts them or one byte later.
-    const bool ok = WriteLongOrShort(payload, 7, 5, 50, [code](const uint8_t* a, bool longForm) {
-        const size_t status = longForm ? 6 : 4;
-        return (a[1] == code && a[status] == kLocked) || (a[2] == code && a[status + 1] == kLocked);
-    });
+    const std::vector<uint8_t> payload{fw::kWriteModel, code, uint8_t(id.LotId1), uint8_t(id.LotId2)};
+    // The code, and the status where the long or the short form puts it.
+    const auto accepted = [code](const uint8_t* a, bool longForm) {
+        return a[1] == code && (a[4] == fw::kModeAccepted || (longForm && a[6] == fw::kModeAccepted));
+    };
+    const auto shifted = [code](const uint8_t* a, bool) { return a[2] == code; };
+    const bool ok = WriteLongOrShort(payload, fw::kModelLongAnswer, fw::kModelShortAnswer, fw::kModelUnit, attempts,
+                                     accepted, shifted);
     if (ok) id.ProductId = code;
     return ok;
 }
 
-bool EscTransfer::WriteFamilyName()
+bool EscTransfer::WriteFamilyName(int attempts)
 {
-    std::vector<uint8_t> payload(1 + 8);
-    payload[0] = kWriteName;
-    std::memcpy(payload.data() + 1, kFamilyName, 8);
-    return WriteLongOrShort(payload, 12, 10, 100, [](const uint8_t* a, bool longForm) {
-        return std::memcmp(a + 1, kFamilyName, 8) == 0 && a[longForm ? 11 : 9] == kLocked;
-    });
+    const auto& name = fw::kFamilyName;
+    std::vector<uint8_t> payload(1 + name.size());
+    payload[0] = fw::kWriteName;
+    std::copy(name.begin(), name.end(), payload.begin() + 1);
+    const auto accepted = [&name](const uint8_t* a, bool longForm) {
+        return std::equal(name.begin(), name.end(), a + 1) && a[longForm ? 11 : 9] == fw::kModeAccepted;
+    };
+    const auto shifted = [&name](const uint8_t* a, bool) { return std::equal(name.begin(), name.end(), a + 2); };
+    return WriteLongOrShort(payload, fw::kNameLongAnswer, fw::kNameShortAnswer, fw::kNameUnit, attempts, accepted,
+                            shifted);
 }
 
 bool EscTransfer::LeaveUpdateMode()
 {
     std::array<uint8_t, 5> a{};
     for (int attempt = 0; attempt < 3; ++attempt) {
-        esc_.link.Exchange({0xFD, 0x0E, 0x55, 0xAA}, a.data(), 5, kDataUnit);
-        if (a[4] == kLocked) return true;
+        esc_.link.Exchange(fw::Unlock.data(), fw::Unlock.length, a.data(), fw::Unlock.answer, fw::Unlock.unit);
+        if (a[fw::kModeStatus] == fw::kModeAccepted) return true;
     }
     return false;
 }
@@ -309,56 +374,73 @@ bool EscTransfer::CompleteUpdate(const std::string& fileName)
         return false;
     }
 
-    // The checksum of what the ESC now holds, against what the package announces.
-    std::array<uint8_t, 3> sum{};
+    // The checksum of what the ESC now holds, against what the package announces. The
+    // second answer is the one compared; one that differs from the first may have been
+    // garbled on the line, so a difference is believed only from two answers that agree.
+    std::array<uint8_t, 3> first{}, sum{};
     link.PurgeEscPort();
     size_t written = 0;
-    link.WriteEscBytes(&kEndTransfer, 1, written);
+    link.WriteEscBytes(&fw::kEndTransfer, 1, written);
     clock_.sleepMs(300);
-    link.Exchange({cmd::ChecksumA.code}, sum.data(), sum.size(), kDataUnit);
+    const bool firstCame = link.Ask(fw::UpdateChecksum, first.data());
     clock_.sleepMs(300);
-    link.Exchange({cmd::ChecksumA.code}, sum.data(), sum.size(), kDataUnit);
+    if (!link.Ask(fw::UpdateChecksum, sum.data())) {
+        FailCompletion(std::string("The ESC did not report the checksum of its new firmware.") + kRunAgain);
+        return false;
+    }
     uint8_t high = 0, low = 0;
-    if (!ExpectedChecksum(m_szExpectedSum, high, low) || sum[1] != high || sum[2] != low) {
+    const bool expected = ExpectedChecksum(m_szExpectedSum, high, low);
+    const auto matches = [&] { return expected && sum[1] == high && sum[2] == low; };
+    if (!matches() && (!firstCame || first != sum) && !link.AskAgreed(fw::UpdateChecksum, sum.data())) {
+        FailCompletion(std::string("The ESC did not report the checksum of its new firmware.") + kRunAgain);
+        return false;
+    }
+    if (!matches()) {
         FailCompletion(kChecksumFail);
         return false;
     }
 
-    ReReadEsc();
+    const std::string missing = ReReadEsc(static_cast<uint16_t>(high << 8 | low));
+    if (!missing.empty()) {
+        FailCompletion("The ESC did not report its " + missing + " whole after the update; nothing was written "
+                       "into the ESC." + kRunAgain);
+        return false;
+    }
 
     // The identity the file name stands for; a container piece carries none.
     bool identityOk = true;
-    if (const uint8_t code = ModelCodeFromFileName(fileName)) {
-        identityOk = WriteIdentity(code);
+    const uint8_t code = ModelCodeFromFileName(fileName);
+    if (code) {
+        identityOk = WriteIdentity(code, kIdentityAttempts);
         clock_.sleepMs(1000);
-        identityOk = WriteFamilyName() && identityOk;
+        identityOk = WriteFamilyName(kIdentityAttempts) && identityOk;
     }
     if (!identityOk) {
         FailCompletion(std::string("The ESC did not take its model identity.") + kRunAgain);
         return false;
     }
     clock_.sleepMs(2000);
+    // The model text as the ESC now reports it; after the identity write it carries the
+    // family name just written.
     Block model{};
-    if (link.Exchange({cmd::Model.code}, model.data(), cmd::Model.answer, cmd::Model.unit))
-        DecodeModelText(model.data(), cmd::Model.answer, esc_.settings);
+    const auto named = [code](const uint8_t* a, size_t n) {
+        const auto& name = fw::kFamilyName;
+        return ModelTextPlausible(a, n) && (!code || std::equal(name.begin(), name.end(), a + 1));
+    };
+    if (!link.Ask(cmd::Model, model.data(), named)) {
+        FailCompletion(std::string("The ESC did not report its model name after the identity was written.") + kRunAgain);
+        return false;
+    }
+    DecodeModelText(model.data(), cmd::Model.answer, esc_.settings);
 
     // Factory settings, written and verified as the send button does.
     EscSettings& s = esc_.settings;
     for (int k = 0; k < kSlotCount; ++k) s.Value[k] = s.Defaults[k];
     s.MotorRotation = s.Defaults[kSlotCount];
     s.DialStep.fill(0);
-    if (s.ModelClass == kHybridClass) {
-        for (int attempt = 0; attempt < 5; ++attempt) {
-            std::array<uint8_t, 5> a{};
-            link.Exchange({kWriteTurns, 0x13, 0x55, 0xAA}, a.data(), a.size(), 50);
-            if (a[1] == 0x13 && (a[2] == kLocked || a[4] == kLocked)) {
-                std::array<uint8_t, 2> t{};
-                link.Exchange({cmd::MotorTurns.code}, t.data(), t.size(), cmd::MotorTurns.unit);
-                esc_.identity.m_nMotorTurnRaw = t[1];
-                esc_.identity.MotorTurnText = MotorTurnText(t[1]);
-                break;
-            }
-        }
+    if (s.ModelClass == kHybridClass && !WriteFactoryTurns()) {
+        FailCompletion(std::string("The ESC did not take its factory setting of the motor turns.") + kRunAgain);
+        return false;
     }
     const int unwritten = esc_.WriteAllValues(false);
     if (unwritten >= 0) {
@@ -385,6 +467,24 @@ bool EscTransfer::CompleteUpdate(const std::string& fileName)
     completed = true;
     EndUpdate();
     return true;
+}
+
+// The hybrid ESC's factory motor turns, then the turns it reports.
+bool EscTransfer::WriteFactoryTurns()
+{
+    const UpdateFrame& f = fw::FactoryTurns;
+    for (int attempt = 0; attempt < fw::kFactoryTurnAttempts; ++attempt) {
+        std::array<uint8_t, 5> a{};
+        esc_.link.Exchange(f.data(), f.length, a.data(), f.answer, f.unit);
+        if (a[1] != f.bytes[1] || (a[2] != fw::kModeAccepted && a[4] != fw::kModeAccepted)) continue;
+        std::array<uint8_t, 2> t{};
+        if (esc_.link.Ask(cmd::MotorTurns, t.data())) {
+            esc_.identity.m_nMotorTurnRaw = t[1];
+            esc_.identity.MotorTurnText = MotorTurnText(t[1]);
+        }
+        return true;
+    }
+    return false;
 }
 
 } // namespace valkoran

@@ -49,18 +49,25 @@ public:
     // Reconnects after the ESC restarted; true when it ended in "Download Success".
     bool CompleteUpdate(const std::string& fileName);
 
+    // F1 with the model code and the ESC's lot ids, then (separately) F2 with the family
+    // name: each in its long form, then its short form, up to `attempts` times a form.
+    // An answer is taken where either form puts code and status, or one byte later.
+    bool WriteIdentity(uint8_t code, int attempts);
+    bool WriteFamilyName(int attempts);
+    // The unlock, up to three times; true when the ESC confirmed it.
+    bool LeaveUpdateMode();
+
 private:
     bool SendImageBytes(const std::vector<uint8_t>& image, size_t offset, size_t count);
     bool ReadAck(size_t count);
     void StepProgress(int record, int records);
     bool WakeUp();
-    void ReReadEsc();
-    bool WriteIdentity(uint8_t code);
-    bool WriteFamilyName();
+    std::string ReReadEsc(uint16_t verifiedSum);
+    bool ReadMore(uint8_t* answer, size_t have, size_t count, int unit);
+    using IdentityAnswer = std::function<bool(const uint8_t* answer, bool longForm)>;
     bool WriteLongOrShort(const std::vector<uint8_t>& payload, size_t longAnswer, size_t shortAnswer, int unit,
-                          const std::function<bool(const uint8_t*, bool longForm)>& accepted);
-    // The unlock, up to three times; true when the ESC confirmed it.
-    bool LeaveUpdateMode();
+                          int attempts, const IdentityAnswer& accepted, const IdentityAnswer& shifted);
+    bool WriteFactoryTurns();
     void FailCompletion(const std::string& text);
     void EndUpdate();
 

@@ -1,5 +1,6 @@
 #include "firmware/Update.h"
 
+#include "firmware/UpdateProtocol.h"
 #include "link/Protocol.h"
 #include "store/Lookups.h"
 
@@ -19,8 +20,6 @@ int CardDigit(char c)
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return 0;
 }
-
-constexpr uint8_t kCardAck = 9;
 
 } // namespace
 
@@ -77,53 +76,35 @@ void FirmwareUpdater::OnFirmwareButton()
     else if (esc_.state.m_nUpdateTarget == 1) UpdateEsc();
 }
 
-// The model text and the family name the firmware records say the ESC should carry.
-void FirmwareUpdater::RepairIdentity()
+// The model text the firmware records say the ESC should carry, and the model code
+// that text stands for (0: none, and then nothing is written).
+FirmwareUpdater::Repair FirmwareUpdater::RepairedModel()
 {
-    EscSettings& s = esc_.settings;
-    EscIdentity& id = esc_.identity;
+    const EscIdentity& id = esc_.identity;
+    Repair r{esc_.settings.EscModel, 0};
     const FirmwareRecord record = LookupFirmwareRecord(db_, assets_, id.ChecksumA, host_);
     const std::string& letter = record.FirmwareModelLetter;
     if (!letter.empty()) {
         const bool disagrees = (letter == "P" && id.ProductId != 0xDA) || (letter == "R" && id.ProductId != 0xD8) ||
                                (letter == "S" && id.ProductId != 0xD7 && id.ProductId != 0xD9);
-        if (!Has(s.EscModel, "Valkoran") || disagrees) s.EscModel = "Valkoran-" + letter;
+        if (!Has(r.model, "Valkoran") || disagrees) r.model = "Valkoran-" + letter;
     }
-    uint8_t code = 0;
-    if (s.EscModel == "Valkoran-S") code = 0xD7;
-    else if (s.EscModel == "Valkoran-R") code = 0xD8;
-    else if (s.EscModel == "Valkoran-P") code = 0xDA;
-    else if (s.EscModel == "Valkoran-SCR") code = 0xD9;
-    if (!code) return;
+    if (r.model == "Valkoran-S") r.code = 0xD7;
+    else if (r.model == "Valkoran-R") r.code = 0xD8;
+    else if (r.model == "Valkoran-P") r.code = 0xDA;
+    else if (r.model == "Valkoran-SCR") r.code = 0xD9;
+    return r;
+}
 
-    const std::vector<uint8_t> identity{0xF1, code, uint8_t(id.LotId1), uint8_t(id.LotId2)};
-    for (const bool longForm : {true, false}) {
-        std::vector<uint8_t> frame = identity;
-        if (longForm) frame.insert(frame.end(), {0x55, 0xAA});
-        bool accepted = false;
-        for (int attempt = 0; attempt < 3 && !accepted; ++attempt) {
-            std::array<uint8_t, 8> a{};
-            esc_.link.Exchange(frame.data(), frame.size(), a.data(), longForm ? 7 : 5, 50);
-            accepted = a[1] == code && a[longForm ? 6 : 4] == 3;
-        }
-        if (accepted) {
-            id.ProductId = code;
-            list_.m_nModelCode = code;
-            break;
-        }
-    }
+// Makes the ESC's stored model code and family name agree with the firmware records.
+void FirmwareUpdater::RepairIdentity()
+{
+    const Repair r = RepairedModel();
+    esc_.settings.EscModel = r.model;
+    if (!r.code) return;
+    if (transfer.WriteIdentity(r.code, kRepairAttempts)) list_.m_nModelCode = r.code;
     clock_.sleepMs(1000);
-    const char name[8] = {'V', 'a', 'l', 'k', 'o', 'r', 'a', 'n'};
-    for (const bool longForm : {true, false}) {
-        std::vector<uint8_t> frame{0xF2};
-        frame.insert(frame.end(), name, name + 8);
-        if (longForm) frame.insert(frame.end(), {0x55, 0xAA});
-        for (int attempt = 0; attempt < 3; ++attempt) {
-            std::array<uint8_t, 12> a{};
-            esc_.link.Exchange(frame.data(), frame.size(), a.data(), longForm ? 12 : 10, 100);
-            if (std::equal(name, name + 8, a.begin() + 1) && a[longForm ? 11 : 9] == 3) return;
-        }
-    }
+    transfer.WriteFamilyName(kRepairAttempts);
 }
 
 bool FirmwareUpdater::ReadPackageText(std::string& text)
@@ -179,6 +160,12 @@ void FirmwareUpdater::UpdateEsc()
     } else if (esc_.InternalMode && id.ChecksumB == "cc4d") {
         list_.m_nFamily = id.ProductId >> 4;
         list_.m_strEscModel = m_strLastEscType;
+    } else if (listOnly) {
+        // A listing writes nothing into the ESC: it offers what the repair would make of
+        // the ESC's model, and the repair is left to the update itself.
+        const Repair r = esc_.m_bSafeMode ? Repair{s.EscModel, 0} : RepairedModel();
+        if (r.code) list_.m_nModelCode = r.code;
+        list_.m_strEscModel = r.model;
     } else {
         if (!esc_.m_bSafeMode) RepairIdentity();
         list_.m_strEscModel = s.EscModel;
@@ -205,9 +192,11 @@ void FirmwareUpdater::UpdateEsc()
         return ModelAccepts(code, m_strFirmwareFile, id.ChecksumB, id.ProductId, esc_.InternalMode, rejection);
     });
     if (!accepted) {
-        // Leave the ESC usable again before saying no: it was locked for the update.
-        std::array<uint8_t, 5> a{};
-        esc_.link.Exchange({0xFD, 0x0E, 0x55, 0xAA}, a.data(), a.size(), 1000);
+        // Leave the ESC usable again before saying no: it was locked for the update. The
+        // pause after the last, unanswered model query keeps the unlock in a burst of its
+        // own, as the boot loader takes commands.
+        clock_.sleepMs(100);
+        transfer.LeaveUpdateMode();
         if (rejection.empty())
             host_.message(kUpdateFail, "Fail", MessageIcon::Warning);
         else
@@ -251,16 +240,56 @@ void FirmwareUpdater::SaveFirmwareChoice()
     if (!file.empty()) host_.message("Firmware Save for  " + choice);
 }
 
-// Waits for the card's [command, 09] answer, a bounded number of times.
-bool FirmwareUpdater::CardHandshake(uint8_t command)
+// Waits for the card's [command, 09] answer, a bounded number of times. A card that
+// still waited for the data of a step cut short takes the command as data: it answers
+// with the data's echo, or with a step's six bytes that begin the same way; the bytes
+// after the two are what tells it apart, and the command is then asked again.
+bool FirmwareUpdater::CardHandshake(const Command& c)
 {
+    EscLink& link = esc_.link;
     for (int attempt = 0; attempt < kCardHandshakeAttempts; ++attempt) {
-        std::array<uint8_t, 2> a{};
-        esc_.link.Exchange({command}, a.data(), a.size(), 1000);
-        if (a[0] == command && a[1] == kCardAck) return true;
+        std::array<uint8_t, card::kSecondDataAnswer> a{};
+        const bool whole = link.Exchange({c.code}, a.data(), c.answer, c.unit);
+        size_t more = 0;
+        if (whole) link.ReadEscBytes(a.data() + c.answer, a.size() - c.answer, more, card::kDataUnit);
+        if (whole && more == 0 && a[0] == c.code && a[1] == card::kAck) return true;
         host_.keepAlive();
     }
     return false;
+}
+
+// One step of the card transfer: CF, then the two data bytes. The card answers each
+// part, and its answer to the second byte carries what it received: the pair's number
+// and both bytes. Anything else means the card's copy is no longer the package's.
+bool FirmwareUpdater::CardStep(uint8_t first, uint8_t second, size_t pair)
+{
+    EscLink& link = esc_.link;
+    std::array<uint8_t, card::kSecondDataAnswer> a{};
+    if (!link.Exchange({card::Step.code}, a.data(), card::Step.answer, card::Step.unit) || a[0] != card::Step.code ||
+        a[1] != card::kAck)
+        return false;
+    if (!link.Exchange(&first, 1, a.data(), card::kFirstDataAnswer, card::kDataUnit) || a[0] != first) return false;
+    if (!link.Exchange(&second, 1, a.data(), card::kSecondDataAnswer, card::kDataUnit)) return false;
+    const std::array<uint8_t, card::kSecondDataAnswer> expected{
+        second, card::kAck, uint8_t(pair >> 8), uint8_t(pair & 0xFF), first, second};
+    return a == expected;
+}
+
+// After a step that went wrong the card may still wait for one or two data bytes and
+// would take the next command (the poll's probe, the next update's handshake) as one.
+// Filler bytes close the step; the card stores nothing until it is told to finish.
+void FirmwareUpdater::CloseCardStep()
+{
+    EscLink& link = esc_.link;
+    constexpr uint8_t kFiller = 0x00; // no card command
+    for (int i = 0; i < 2; ++i) {
+        std::array<uint8_t, card::kSecondDataAnswer> a{};
+        link.PurgeEscPort();
+        size_t written = 0, got = 0;
+        if (!link.WriteEscBytes(&kFiller, 1, written)) return;
+        link.ReadEscBytes(a.data(), a.size(), got, card::kDataUnit);
+        if (got != 1) return; // a whole step's answer, or none: no data is due any more
+    }
 }
 
 void FirmwareUpdater::UpdateProgramCard()
@@ -299,23 +328,34 @@ void FirmwareUpdater::UpdateProgramCard()
     const size_t L = text.size();
     const size_t step = (L / 4) / 100;
 
-    if (!CardHandshake(0xFB)) {
+    const auto noAnswer = [&] {
         host_.message("The program card does not answer.\nCheck its cable, then run the update again.", "Fail",
                       MessageIcon::Warning);
-        return end();
-    }
-    std::array<uint8_t, 6> a{};
-    link.Exchange({0xFA}, a.data(), 2, 100);
-    if (a[1] == 0xD6) {
+        end();
+    };
+    if (!CardHandshake(card::Ready)) return noAnswer();
+    // The ESC check: [FA, 09] from the card alone, [FA, D6] with an ESC behind it.
+    std::array<uint8_t, card::kSecondDataAnswer> a{};
+    const auto checked = [](const uint8_t* b, size_t) {
+        return b[0] == card::EscCheck.code && (b[1] == card::kAck || b[1] == card::kEscBehind);
+    };
+    if (!link.Ask(card::EscCheck, a.data(), checked)) return noAnswer();
+    if (a[1] == card::kEscBehind) {
         host_.message("Warning! You had connect Valkoran ESC on updating LCD/LED program card\n Please\n (1) "
                       "disconnect Valkoran ESC from program card; \n (2) re-launch PC Interface to update program card\n");
         return end();
     }
-    if (!CardHandshake(0xDF)) {
-        host_.message("The program card does not answer.\nCheck its cable, then run the update again.", "Fail",
-                      MessageIcon::Warning);
-        return end();
-    }
+    if (!CardHandshake(card::Start)) return noAnswer();
+
+    // A step or a group end that the card did not take as sent: the card keeps what it
+    // had (it stores only on the finish), and the update has to run again.
+    const auto corrupted = [&] {
+        CloseCardStep();
+        host_.message("Update Fail! Please update Program Card firmware again.\nThe program card did not receive the "
+                      "firmware as it was sent; nothing was stored on it.",
+                      "Firmware update", MessageIcon::Warning);
+        end();
+    };
 
     // Lines of 32 digits and a two-character line end; two bytes a step.
     cardProgress = 0;
@@ -327,7 +367,6 @@ void FirmwareUpdater::UpdateProgramCard()
     for (size_t line = 0; line + 32 <= L; line += lineLength) {
         for (size_t k = 0; k < 32; k += 4, ++stepNumber) {
             const size_t index = line + k;
-            link.Exchange({0xCF}, a.data(), 2, 10);
             // The bar moves every second progress step; short packages move it by step.
             const bool move = step > 0 ? index % (2 * step) == 0 : steps > 0 && (stepNumber * 100 / steps) != ((stepNumber + 1) * 100 / steps);
             if (move) {
@@ -337,29 +376,30 @@ void FirmwareUpdater::UpdateProgramCard()
             }
             const uint8_t first = static_cast<uint8_t>(CardDigit(text[index]) * 16 + CardDigit(text[index + 1]));
             const uint8_t second = static_cast<uint8_t>(CardDigit(text[index + 2]) * 16 + CardDigit(text[index + 3]));
-            link.Exchange(&first, 1, a.data(), 1, 10);
-            link.Exchange(&second, 1, a.data(), 6, 10);
+            if (!CardStep(first, second, stepNumber)) return corrupted();
         }
         if (++lines > st.m_nCardKind) {
-            link.Exchange({0xFD}, a.data(), 2, 10);
+            if (!link.Exchange({card::GroupEnd.code}, a.data(), card::GroupEnd.answer, card::GroupEnd.unit) ||
+                a[0] != card::GroupEnd.code || a[1] != card::kAck)
+                return corrupted();
             lines = 0;
         }
     }
 
     bool good = lines == 0;
     if (lines >= 1) {
-        link.Exchange({0xFD}, a.data(), 2, 10);
-        good = a[0] == 0xFD && a[1] == kCardAck;
+        link.Exchange({card::GroupEnd.code}, a.data(), card::GroupEnd.answer, card::GroupEnd.unit);
+        good = a[0] == card::GroupEnd.code && a[1] == card::kAck;
     }
     clock_.sleepMs(1000);
     size_t got = 0;
-    link.ReadEscBytes(a.data(), 2, got, 1000);
+    link.ReadEscBytes(a.data(), 2, got, card::kSettleUnit);
     if (!good) {
         host_.message("Fail");
         return end();
     }
-    link.Exchange({0x0E}, a.data(), 2, 10);
-    if (a[0] == 0x0E && a[1] == kCardAck) {
+    link.Exchange({card::Finish.code}, a.data(), card::Finish.answer, card::Finish.unit);
+    if (a[0] == card::Finish.code && a[1] == card::kAck) {
         esc_.state.m_bProgressVisible = false;
         host_.message("Update success", "Firmware update", MessageIcon::Information);
         succeeded = true;

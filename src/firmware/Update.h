@@ -41,6 +41,8 @@ inline constexpr const char* kConfirmCard =
 
 // Answers to wait for from a program card before it is given up.
 inline constexpr int kCardHandshakeAttempts = 10;
+// Attempts of each form of the identity repair's writes.
+inline constexpr int kRepairAttempts = 3;
 
 class FirmwareUpdater {
 public:
@@ -64,15 +66,25 @@ public:
     std::string m_strLastEscType;
     // How the last update ended: true only for "Download Success" / "Update success".
     bool succeeded = false;
+    // Only list what would be offered (the command line's firmware without FILE):
+    // nothing is written into the ESC, not even the identity repair.
+    bool listOnly = false;
     int cardProgress = 0;
 
     EscTransfer transfer;
 
 private:
+    struct Repair {
+        std::string model;
+        uint8_t code;
+    };
+    Repair RepairedModel();
     void RepairIdentity();
     void EndEscUpdate(bool transferred);
     bool ReadPackageText(std::string& text);
-    bool CardHandshake(uint8_t command);
+    bool CardHandshake(const Command& c);
+    bool CardStep(uint8_t first, uint8_t second, size_t pair);
+    void CloseCardStep();
 
     EscSession& esc_;
     Host& host_;

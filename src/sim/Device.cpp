@@ -217,7 +217,7 @@ std::vector<Reply> Device::lineQuiet()
         && (m_transfer == Transfer::Head || m_transfer == Transfer::Tail);
     if (!recordBoundary) {
         drain(replies, true);
-    } else if (wholeCommand()) {
+    } else if (wholeCommand() || commandsBeforeHead()) {
         m_commandBurst = true;
         drain(replies, true);
         m_commandBurst = false;
@@ -326,7 +326,12 @@ Device::Cut Device::cutPayload(bool quiet) const
 
 size_t Device::commandLength() const
 {
-    const uint8_t cmd = m_pending[0];
+    return commandLength(m_pending.data(), m_pending.size());
+}
+
+size_t Device::commandLength(const uint8_t* frame, size_t n) const
+{
+    const uint8_t cmd = frame[0];
     if (isQuery(cmd))
         return 1;
     if (cmd == kModelQuery || cmd == kEndOfTransfer)
@@ -336,9 +341,9 @@ size_t Device::commandLength() const
     const int position = setPosition(cmd);
     if (position < 0)
         return 0;
-    if (m_pending.size() < 2)
+    if (n < 2)
         return 2;
-    const uint8_t value = m_pending[1];
+    const uint8_t value = frame[1];
     const int count = m_profile.optionCounts[position];
     const int full = customListSize(position);
     if (full > 0 && count == full && value == count - 1)
@@ -364,6 +369,22 @@ bool Device::wholeCommand() const
         return need != 0 && need == n;
     }
     }
+}
+
+bool Device::commandsBeforeHead() const
+{
+    if (m_transfer != Transfer::Head || m_records != 0 || !m_incoming.empty())
+        return false;
+    for (size_t i = 0; i < m_pending.size();) {
+        const uint8_t cmd = m_pending[i];
+        if (cmd == kIdentity || cmd == kName || cmd == kMotorTurnOpen)
+            return false;  // a two-step write waits for the line to go quiet between its steps
+        const size_t need = commandLength(m_pending.data() + i, m_pending.size() - i);
+        if (need == 0 || i + need > m_pending.size())
+            return false;
+        i += need;
+    }
+    return true;
 }
 
 void Device::deliver(std::vector<uint8_t> frame, Kind kind, std::vector<Reply>& replies)

@@ -66,8 +66,13 @@
 // once it is 153 bytes long, and as a command only when the line goes quiet
 // with exactly one whole command frame received (the PC waits for each
 // answer, so a command never shares its burst). Such commands are answered
-// from lineQuiet(). A burst that is neither is dropped; a tail cut short by
-// a quiet line drops its record, whose head must come again.
+// from lineQuiet(). Before the first head of a transfer the boot loader is
+// still waiting for commands: there a burst of whole command frames is taken
+// as those commands, so the unlock [FD 0E 55 AA] that the PC sends after its
+// last, unanswered model query is taken even when it shares that query's
+// burst, and the ESC leaves update mode. A burst that is none of these is
+// dropped; a tail cut short by a quiet line drops its record, whose head
+// must come again.
 //
 // Program card. With the probe mode LedCard or LcdCard a program card sits
 // on the line instead of an ESC. It knows only its own one-byte commands;
@@ -241,8 +246,11 @@ private:
     // Number of bytes the command frame in m_pending needs; 0 if its first
     // byte starts no frame.
     size_t commandLength() const;
+    size_t commandLength(const uint8_t* frame, size_t n) const;
     // m_pending is exactly one command frame as the PC writes it in one go.
     bool wholeCommand() const;
+    // Before the first head of a transfer: m_pending is whole command frames only.
+    bool commandsBeforeHead() const;
     void deliver(std::vector<uint8_t> frame, Kind kind, std::vector<Reply>& replies);
     std::vector<uint8_t> answer(const std::vector<uint8_t>& frame);
     std::vector<uint8_t> answerSet(const std::vector<uint8_t>& frame);

@@ -76,6 +76,23 @@ uint16_t imageChecksum(const std::vector<uint8_t>& image)
     return crc;
 }
 
+std::vector<uint8_t> imageRecords(const std::vector<uint8_t>& buffer)
+{
+    size_t end = 0;
+    for (size_t r = 0; r < kMaxRecords; ++r) {
+        const size_t start = r * kRecordSize;
+        if (start + kHeadSize + 2 > buffer.size())
+            return {};
+        const uint8_t n = buffer[start + kHeadSize + 1];
+        end = start + kHeadSize + n + 2u;
+        if (n != kFullTail)
+            break;
+    }
+    if (end > buffer.size())
+        return {};
+    return {buffer.begin(), buffer.begin() + static_cast<long>(end)};
+}
+
 std::optional<std::string> firmwareText(const std::vector<uint8_t>& image)
 {
     const auto tag = std::search(image.begin(), image.end(), kFirmwareTag.begin(), kFirmwareTag.end());

@@ -47,6 +47,12 @@ inline constexpr size_t kContainerPieces = 7;
 // it; a package's trailer announces it.
 uint16_t imageChecksum(const std::vector<uint8_t>& image);
 
+// The records a buffer holds, as a transfer sends them and the ESC stores them:
+// record after record up to the first whose tail mark is not 23 (or the 120th),
+// the last one with its own tail length. Whatever follows in the buffer is not
+// part of the image. Empty when the buffer ends inside a record.
+std::vector<uint8_t> imageRecords(const std::vector<uint8_t>& buffer);
+
 // An image names its firmware with this tag followed by ten characters: the
 // four-character class id, a blank and the version ("MOD1 V2.30"). The ESC
 // reports them as its firmware text once it runs the image.

@@ -188,7 +188,32 @@ TEST_F(CliAgainstSim, FirmwareRefusesAnotherModelsPackage)
     const CliRun r = Cli({"--yes", "firmware", "s-sto1 V3.10.spg"});
     EXPECT_EQ(r.exit, 1);
     EXPECT_TRUE(r.err.contains("message: Valkoran Pro only can update Pro firmware")) << r.err.toStdString();
-    EXPECT_FALSE(QString::fromUtf8(sim_.readAllStandardError()).contains("firmware image stored"));
+    // The refusal unlocked the ESC: it reads as a running ESC again.
+    const CliRun read = Cli({"read"});
+    EXPECT_EQ(read.exit, 0) << read.err.toStdString();
+    // All the simulator said, once it has ended.
+    sim_.terminate();
+    ASSERT_TRUE(sim_.waitForFinished(3000));
+    const QString said = QString::fromUtf8(sim_.readAllStandardError());
+    ASSERT_TRUE(said.contains(" on " + link_)) << "the simulator's output was read: " << said.toStdString();
+    EXPECT_FALSE(said.contains("firmware image stored")) << said.toStdString();
+}
+
+// Listing writes nothing into the ESC, not even the identity repair the update would
+// make; it offers what the ESC would be offered after that repair.
+TEST_F(CliAgainstSim, FirmwareWithoutFileChangesNothingInTheEsc)
+{
+    Start({"--profile", "drift"});
+    const CliRun before = Cli({"read"});
+    ASSERT_EQ(before.exit, 0) << before.err.toStdString();
+    const CliRun r = Cli({"firmware"});
+    EXPECT_EQ(r.exit, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains("for Valkoran R")) << r.out.toStdString();
+    const CliRun after = Cli({"read"});
+    ASSERT_EQ(after.exit, 0) << after.err.toStdString();
+    const QJsonObject was = Parse(before.out), is = Parse(after.out);
+    for (const char* key : {"product_id", "lot_id1", "lot_id2", "model"})
+        EXPECT_EQ(is[key].toVariant().toString().toStdString(), was[key].toVariant().toString().toStdString()) << key;
 }
 
 TEST_F(CliAgainstSim, FirmwareWithoutFileListsTheOffer)

@@ -675,7 +675,7 @@ int ExpectFlashRecovers(Rig& r, const std::vector<uint8_t>& image)
     EXPECT_TRUE(r.Said(kDownloadSuccess, from));
     EXPECT_EQ(r.device.installs(), installs + 1);
     const auto& held = r.device.profile().image;
-    EXPECT_TRUE(held.size() <= image.size() && std::equal(held.begin(), held.end(), image.begin()));
+    EXPECT_EQ(held, escsim::imageRecords(image)) << "the ESC holds the package's whole image";
     EXPECT_FALSE(r.device.inUpdateMode());
     return ticks;
 }
@@ -788,7 +788,7 @@ TEST(FaultEscFlash, InterruptedAtAnyRecordCompletesWhenRunAgain)
             EXPECT_TRUE(r->Said(kDownloadSuccess, from));
             EXPECT_EQ(r->device.installs(), 1u);
             const auto& held = r->device.profile().image;
-            EXPECT_TRUE(!held.empty() && std::equal(held.begin(), held.end(), image.begin()));
+            EXPECT_EQ(held, escsim::imageRecords(image)) << "the ESC holds the package's whole image";
         }
     }
 }

@@ -47,7 +47,9 @@ TEST(Package, ImageRecordsAndTrailer)
     const EscPackage p = ParseEscPackage(PackageText(image), host);
     ASSERT_TRUE(p.ok);
     EXPECT_EQ(p.records, 5);
-    EXPECT_TRUE(std::equal(image.begin(), image.end(), p.image.begin())) << "the leading byte is dropped";
+    std::vector<uint8_t> buffer = image;
+    buffer.resize(kImageBytes);
+    EXPECT_EQ(p.image, buffer) << "the leading byte is dropped, the rest of the buffer is empty";
     EXPECT_EQ(p.m_szExpectedSum, "ABCD000000000000");
     uint8_t hi = 0, lo = 0;
     ASSERT_TRUE(ExpectedChecksum(p.m_szExpectedSum, hi, lo));

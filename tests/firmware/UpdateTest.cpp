@@ -3,39 +3,22 @@
 #include "link/LinkMonitor.h"
 #include "support/RecordingHost.h"
 #include "support/SimSerialPort.h"
+#include "support/UpdateSupport.h"
 #include "sim/Package.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
+#include <optional>
 
 using namespace valkoran;
 using valkoran::testing::RecordingHost;
+using valkoran::testing::PickFile;
 using valkoran::testing::SimSerialPort;
 
 namespace {
-
-// Picks a file by name, or refuses the list.
-class PickFile final : public FirmwareChooser {
-public:
-    explicit PickFile(std::string file) : file_(std::move(file)) {}
-    bool ChooseFirmware(CFirmwareListDlg& list) override
-    {
-        listed = list.Open() ? list.Entries() : std::vector<std::string>{};
-        for (int i = 0; i < static_cast<int>(listed.size()); ++i) {
-            list.Select(i);
-            if (list.m_strSelected == file_) return list.Ok();
-        }
-        list.Cancel();
-        return false;
-    }
-    void ChooseEscType(CEscType& type) override { type.Open(); }
-    std::vector<std::string> listed;
-
-private:
-    std::string file_;
-};
 
 struct Flash {
     Flash(const char* profile, const std::string& file)
@@ -88,9 +71,9 @@ TEST(EscUpdate, FlashesTheImageAndRestoresIdentityAndSettings)
     RecordingHost quiet;
     const EscPackage package = ParseEscPackage(f.PackageText("p-mod1 V2.30.spg"), quiet);
     ASSERT_TRUE(package.ok);
-    const auto& held = f.device.profile().image;
-    ASSERT_FALSE(held.empty());
-    EXPECT_TRUE(std::equal(held.begin(), held.end(), package.image.begin()));
+    const std::vector<uint8_t> whole = escsim::imageRecords(package.image);
+    ASSERT_FALSE(whole.empty());
+    EXPECT_EQ(f.device.profile().image, whole);
     // The next identification reads the new build's checksum.
     FixedBridgeSource none{{}};
     LinkMonitor monitor(f.esc, none, f.clock, f.host);
@@ -160,6 +143,7 @@ TEST(EscUpdate, ARefusedPackageSendsNoRecordAndUnlocks)
     const auto& w = f.port.writes;
     ASSERT_FALSE(w.empty());
     EXPECT_EQ(w.back(), (std::vector<uint8_t>{0xFD, 0x0E, 0x55, 0xAA}));
+    EXPECT_FALSE(f.device.inUpdateMode()) << "the unlock was taken";
 }
 
 TEST(EscUpdate, CancelOrNoLeavesThePollRunning)
@@ -202,6 +186,129 @@ TEST(EscUpdate, IdentityRepairFromTheFirmwareRecords)
     ASSERT_FALSE(f.chooser.listed.empty());
     for (const auto& entry : f.chooser.listed) EXPECT_NE(entry.find("for Valkoran R"), std::string::npos) << entry;
     EXPECT_FALSE(f.esc.m_bUpdating);
+    EXPECT_TRUE(f.esc.link.m_bLinkTimerOn);
+}
+
+// An update started from an ESC on screen: the record names the new firmware as soon as
+// the update ends (the poll does not identify a shown ESC again), so a second update's
+// identity repair looks up the firmware now in the ESC.
+TEST(EscUpdate, TheRecordNamesTheNewFirmwareAfterAnUpdateFromAShownEsc)
+{
+    Flash f("pro", "p-mod1 V2.30.spg");
+    f.device.profile().probe = escsim::ProbeAnswer::Ready;
+    FixedBridgeSource none{{}};
+    LinkMonitor monitor(f.esc, none, f.clock, f.host);
+    monitor.PollEscLink();
+    monitor.PollEscLink();
+    ASSERT_EQ(f.esc.state.m_nEscShown, 2);
+    const std::string old = f.esc.identity.ChecksumA;
+    f.host.answers = {MessageAnswer::Yes};
+    f.updater.OnFirmwareButton();
+    ASSERT_EQ(f.host.messages.back(), "[Update Firmware] Download Success");
+    char sum[8];
+    std::snprintf(sum, sizeof sum, "%04x", escsim::imageChecksum(f.device.profile().image));
+    EXPECT_NE(old, sum);
+    EXPECT_EQ(f.esc.identity.ChecksumA, sum);
+    monitor.PollEscLink();
+    EXPECT_EQ(f.esc.identity.ChecksumA, sum) << "still, with the ESC on screen";
+}
+
+// Identity answers shifted by one byte (one byte more in front) are taken: the status
+// then sits one byte after the answer's length, and that byte is read.
+class ShiftedIdentityAnswers final : public SerialPort {
+public:
+    explicit ShiftedIdentityAnswers(SimSerialPort& sim) : sim_(sim) {}
+    bool open(const std::string& d, int t, bool c) override { return sim_.open(d, t, c); }
+    bool isOpen() const override { return sim_.isOpen(); }
+    bool purge() override
+    {
+        front_.reset();
+        return sim_.purge();
+    }
+    bool write(const uint8_t* data, size_t count, size_t& written) override
+    {
+        front_.reset();
+        const bool identity = data[0] == 0xF1 && (count == 4 || count == 6);
+        const bool name = data[0] == 0xF2 && (count == 9 || count == 11);
+        if (identity || name) front_ = data[0];
+        return sim_.write(data, count, written);
+    }
+    bool read(uint8_t* buffer, size_t count, size_t& got, int unit) override
+    {
+        if (!front_ || count == 0) return sim_.read(buffer, count, got, unit);
+        buffer[0] = *front_;
+        front_.reset();
+        const bool ok = sim_.read(buffer + 1, count - 1, got, unit);
+        ++got;
+        return ok;
+    }
+    void close() override { sim_.close(); }
+
+private:
+    SimSerialPort& sim_;
+    std::optional<uint8_t> front_;
+};
+
+TEST(EscUpdate, ShiftedIdentityAnswersAreTaken)
+{
+    VirtualClock clock;
+    escsim::Device device(*escsim::profileByName("pro"));
+    device.profile().probe = escsim::ProbeAnswer::UpdateMode;
+    device.profile().productId = 0xD8; // the update rewrites it
+    device.profile().familyName = "Vxxxxxxx";
+    SimSerialPort sim(device, clock);
+    ShiftedIdentityAnswers port(sim);
+    RecordingHost host;
+    host.answers = {MessageAnswer::Yes};
+    EscSession esc(port, host);
+    esc.link.m_strComPort = "/dev/sim";
+    PickFile chooser("p-mod1 V2.30.spg");
+    CFirmwareListDlg list(host, std::filesystem::path(VALKORAN_ASSETS).parent_path());
+    CDbSQLite db(host);
+    FirmwareUpdater updater(esc, host, clock, chooser, list, db, VALKORAN_ASSETS);
+    FixedBridgeSource none{{}};
+    LinkMonitor monitor(esc, none, clock, host);
+    for (int i = 0; i < 3; ++i) monitor.PollEscLink();
+    ASSERT_EQ(esc.state.m_nUpdateTarget, 1);
+
+    updater.OnFirmwareButton();
+    EXPECT_EQ(host.messages.back(), "[Update Firmware] Download Success");
+    EXPECT_EQ(device.profile().productId, 0xDA);
+    EXPECT_EQ(device.profile().familyName, "Valkoran");
+    EXPECT_EQ(esc.identity.ProductId, 0xDA);
+    // Each write was taken at its first attempt, in its long form.
+    const auto sent = [&](uint8_t command, size_t length) {
+        return std::count_if(sim.writes.begin(), sim.writes.end(),
+                             [&](const auto& w) { return w.size() == length && w[0] == command; });
+    };
+    EXPECT_EQ(sent(0xF1, 6), 1);
+    EXPECT_EQ(sent(0xF2, 11), 1);
+    EXPECT_EQ(sent(0xF1, 4) + sent(0xF2, 9), 0) << "no short form needed";
+}
+
+// The command line's listing offers what the identity repair would make of the ESC and
+// writes nothing into it; the repair is left to the update.
+TEST(EscUpdate, ListingWritesNothingAndOffersTheRepairedModel)
+{
+    Flash f("drift", "no such file");
+    f.device.profile().probe = escsim::ProbeAnswer::Ready;
+    FixedBridgeSource none{{}};
+    LinkMonitor monitor(f.esc, none, f.clock, f.host);
+    monitor.PollEscLink();
+    ASSERT_EQ(f.esc.state.m_nEscShown, 2);
+    const escsim::Profile before = f.device.profile();
+    const std::string model = f.esc.settings.EscModel;
+    const size_t writes = f.port.writes.size();
+
+    f.updater.listOnly = true;
+    f.updater.OnFirmwareButton();
+
+    EXPECT_EQ(f.port.writes.size(), writes) << "nothing sent";
+    EXPECT_EQ(f.device.profile().productId, before.productId);
+    EXPECT_EQ(f.device.profile().familyName, before.familyName);
+    EXPECT_EQ(f.esc.settings.EscModel, model) << "the record keeps what the ESC reported";
+    ASSERT_FALSE(f.chooser.listed.empty());
+    for (const auto& entry : f.chooser.listed) EXPECT_NE(entry.find("for Valkoran R"), std::string::npos) << entry;
     EXPECT_TRUE(f.esc.link.m_bLinkTimerOn);
 }
 

@@ -205,6 +205,20 @@ TEST(ImageChecksum, IsCrc16CcittFalse)
     EXPECT_NE(escsim::imageChecksum({1, 2}), escsim::imageChecksum({2, 1})) << "order counts";
 }
 
+// The records of a buffer end with the last record's own tail; what follows is no part
+// of the image, and a buffer that ends inside a record holds no image.
+TEST(ImageRecords, EndWithTheLastRecordsOwnTail)
+{
+    for (const auto& [records, lastTail] : {std::pair{1, 0}, std::pair{3, 40}, std::pair{120, 23}}) {
+        SCOPED_TRACE(std::to_string(records) + " records");
+        const Bytes image = escsim::makeImage({"ROCK V1.00", records, static_cast<uint8_t>(lastTail), 9});
+        Bytes buffer = image;
+        buffer.resize(25000, 0x5A);
+        EXPECT_EQ(escsim::imageRecords(buffer), image);
+        EXPECT_TRUE(escsim::imageRecords(Bytes(image.begin(), image.end() - 1)).empty());
+    }
+}
+
 TEST(PackageText, PadsToAnExactLengthBeyondTheLastRecord)
 {
     const Bytes image = escsim::makeImage({"ROCK V1.00", 2, 30, 5});

@@ -112,6 +112,7 @@ public:
             int status = 0;
             if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
                 m_reaped = true;
+                readToEnd();
                 return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
             }
             std::this_thread::sleep_for(10ms);
@@ -119,9 +120,23 @@ public:
         return -1;
     }
 
+    // Everything the process wrote to stderr; whole once finish() has seen it exit.
     const std::string& output() const { return m_output; }
 
 private:
+    // The process has exited: the pipe holds the rest of its output, then its end.
+    void readToEnd()
+    {
+        char buf[256];
+        for (ssize_t n; (n = read(m_err, buf, sizeof buf)) != 0;) {
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                break;
+            m_output.append(buf, static_cast<size_t>(n));
+        }
+    }
+
     pid_t m_pid = -1;
     int m_err = -1;
     bool m_reaped = false;
@@ -444,8 +459,10 @@ TEST(EscSimPty, ProgramCardWithAnEscBehindThenUpdatedThenRefusingTheFinish)
     close(fd);
 
     EXPECT_EQ(sim.finish(true, 3s), 0);
-    EXPECT_EQ(sim.output().find("card firmware stored"), sim.output().rfind("card firmware stored"))
-        << "the refused finish stored nothing";
+    const std::string& said = sim.output();
+    ASSERT_NE(said.find("esc-sim: card-refuse-finish on\n"), std::string::npos);
+    EXPECT_EQ(said.find("card firmware stored"), said.rfind("card firmware stored"))
+        << "the refused finish stored nothing: " << said;
 }
 
 TEST(EscSimPty, SilentCardOptionLeavesTheReadyHandshakeUnanswered)

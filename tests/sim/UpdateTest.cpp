@@ -315,6 +315,40 @@ TEST(Update, PcGivingUpHalfwayLeavesTheBootLoaderForASecondUpdate)
     EXPECT_EQ(d.installs(), 1u);
 }
 
+// The PC gives up after refused model answers: the unlock comes before any head,
+// alone or in the same burst as the last model query, and the ESC leaves update
+// mode. Once a head has come, a burst of two commands is no record and no command.
+TEST(Update, UnlockBeforeTheFirstHeadLeavesUpdateMode)
+{
+    const Bytes unlock{0xFD, 0x0E, 0x55, 0xAA};
+    for (const bool shared : {false, true}) {
+        SCOPED_TRACE(shared ? "sharing the burst of the last model query" : "a burst of its own");
+        Device d = makeDevice("pro");
+        d.profile().probe = ProbeAnswer::UpdateMode;
+        EXPECT_EQ(sendAndWait(d, {0xD6}), (Bytes{0xD6, 0xDA}));
+        Bytes burst = unlock;
+        if (shared)
+            burst.insert(burst.begin(), 0xD6);
+        Bytes expected = unlock;
+        expected.push_back(3);
+        if (shared)
+            expected.insert(expected.begin(), {0xD6, 0xDA});
+        EXPECT_EQ(sendAndWait(d, burst), expected);
+        EXPECT_FALSE(d.inUpdateMode());
+        EXPECT_EQ(sendAndWait(d, {0xFA}), (Bytes{0xFA, 213, 'A'})) << "running normally again";
+    }
+
+    Device d = makeDevice("pro");
+    const Bytes image = testImage(3, 9);
+    enterUpdate(d, 0xDA);
+    send(d, headOf(image, 0));
+    send(d, tailOf(image, 0));
+    Bytes burst{0xD6};
+    burst.insert(burst.end(), unlock.begin(), unlock.end());
+    EXPECT_TRUE(sendAndWait(d, burst).empty());
+    EXPECT_TRUE(d.bootLoaderRunning()) << "inside a transfer only a lone command is one";
+}
+
 TEST(Update, DdBeforeTheLastRecordAbortsAndKeepsTheOldFirmware)
 {
     Device d = makeDevice("pro");
