@@ -322,7 +322,12 @@ int main(int argc, char** argv)
     const std::vector<std::string>& known = cli::CommandNames();
     if (std::find(known.begin(), known.end(), o.command) == known.end())
         return Usage("unknown command '" + o.command + "'");
-    // `help [COMMAND]` and `COMMAND --help` need no ESC.
+    // `COMMAND --help` and `help [COMMAND]` need no ESC.
+    if (std::find_if(o.args.begin(), o.args.end(), [](const std::string& a) { return a == "--help" || a == "-h"; }) !=
+        o.args.end()) {
+        std::cout << *cli::CommandHelp(o.command) << std::flush;
+        return kExitOk;
+    }
     if (o.command == "help") {
         if (o.args.size() > 1) return Usage("help takes at most one COMMAND");
         if (o.args.empty()) {
@@ -332,11 +337,6 @@ int main(int argc, char** argv)
         const auto text = cli::CommandHelp(o.args[0]);
         if (!text) return Usage("unknown command '" + o.args[0] + "'");
         std::cout << *text << std::flush;
-        return kExitOk;
-    }
-    if (std::find_if(o.args.begin(), o.args.end(), [](const std::string& a) { return a == "--help" || a == "-h"; }) !=
-        o.args.end()) {
-        std::cout << *cli::CommandHelp(o.command) << std::flush;
         return kExitOk;
     }
     if (!o.port.empty() && o.demoProfile) return Usage("--port and --demo exclude each other");
