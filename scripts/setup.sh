@@ -11,6 +11,7 @@ PACKAGES=(
   qt6-base-dev qt6-serialport-dev qt6-multimedia-dev fonts-dejavu-core lame
   libgtest-dev libgmock-dev libsqlite3-dev
   dpkg-dev debootstrap
+  help2man lintian appstream
 )
 
 install_missing() {
