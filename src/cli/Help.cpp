@@ -3,7 +3,6 @@
 #include "cli/Values.h"
 #include "settings/Catalogue.h"
 
-#include <algorithm>
 #include <utility>
 
 #ifndef VALKORAN_VERSION
@@ -65,7 +64,7 @@ std::string SendParameters()
             text += kIndent + hybridEscs + ":\n" + kIndent + CustomOf(slot, kHybridClass) + "\n";
     }
     text += "MotorRotation\n";
-    text += std::string(kIndent) + "CW, CCW (where the ESC offers the rotation as a setting)\n";
+    text += kIndent + "CW, CCW (where the ESC offers the rotation as a setting)\n";
     return text;
 }
 
