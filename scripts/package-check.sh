@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the Debian package, checks it with lintian (no error, no warning) and its
 # AppStream metadata with appstreamcli, installs it with apt into a fresh Debian root
 # made by debootstrap (nothing of this machine's but the package), and runs the

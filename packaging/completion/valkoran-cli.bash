@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # bash completion for valkoran-cli: options, commands, the parameters of send and
 # their values (asked of valkoran-cli itself, so they are the ones it takes), demo
 # profiles, and files for save, load and firmware.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Makes one manual page from the program's own --help and --version with help2man, then
 # gzips it as Debian wants. valkoran-cli's page also takes the output of `help send`, so
 # the parameter list in the page is the one the program prints.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // valkoran: the window a racer uses.
 //
 //   valkoran [--demo] [--demo-profile NAME] [--port PATH] [--assets DIR]

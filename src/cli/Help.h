@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The texts valkoran-cli prints for --help, `help [COMMAND]` and `COMMAND --help`.
 // The manual page is made from the same texts at build time (help2man).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // NAME=VALUE changes given to `send`, checked against what the attached ESC offers.
 #pragma once
 

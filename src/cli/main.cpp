@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // valkoran-cli: the program's procedures from a terminal.
 #include "cli/CliHost.h"
 #include "cli/EscDocument.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What valkoran-cli tells a person without an ESC (--version, help, COMMAND --help), and
 // what it tells when a value of `send` is not offered.
 #include "cli/CliAgainstSim.h"

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Asks the bash completion of valkoran-cli for the completions of typed lines, as bash
 # does on TAB (COMP_LINE up to the cursor; the function answers with the part after
 # the last '=' or ':', which is what readline replaces), and compares them with what
