@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs the program after installing what is missing and building.
 #   ./run.sh [OPTIONS]                   the window (e.g. ./run.sh --demo)
 #   ./run.sh cli [OPTIONS] COMMAND ...   the command-line tool (e.g. ./run.sh cli --demo read)

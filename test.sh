@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds everything and runs the test suite; then builds the Debian package and installs
 # it into a fresh Debian root to run it there (VALKORAN_NO_PACKAGE=1 skips it); then the
 # suite built with AddressSanitizer and UndefinedBehaviorSanitizer (VALKORAN_NO_SANITIZERS=1

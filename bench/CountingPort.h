@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Shared by the wire benchmarks: a port that counts what crosses the line.
 #pragma once
 

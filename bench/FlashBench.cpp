@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Times a whole ESC firmware update of a 120-record image against esc-sim in paced
 // mode and sets it against the lower bound: every byte both ways at 19200 baud, the
 // simulator's latency once per answered frame, and the waits the update itself

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Times the settings read and send against esc-sim in paced mode (every answer
 // delayed by its wire time at 19200 baud plus a fixed latency) and sets each
 // against the lower bound the wire itself allows: all bytes both ways at

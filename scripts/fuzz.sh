@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the fuzz targets (clang, libFuzzer, AddressSanitizer and UndefinedBehavior-
 # Sanitizer) into build-fuzz/ and runs each one for a time budget over a scratch
 # copy of its committed corpus (tests/fuzz/corpus/<target>/), then prints a table.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what the build needs (Debian packages) and builds into build/.
 # Sourced by run.sh and test.sh.
 set -euo pipefail
@@ -11,6 +12,7 @@ PACKAGES=(
   qt6-base-dev qt6-serialport-dev qt6-multimedia-dev fonts-dejavu-core lame
   libgtest-dev libgmock-dev libsqlite3-dev
   dpkg-dev debootstrap
+  help2man lintian appstream
 )
 
 install_missing() {

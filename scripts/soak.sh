@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Soak run (not part of CI): the link monitor against esc-sim for a long time while
 # the ESC is attached and detached at random, under valgrind. Reports the monitor's
 # memory over time, the events it saw, and valgrind's leak summary.

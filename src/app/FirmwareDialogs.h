@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The firmware choosers as the window shows them: "Select Firmware" and
 // "Select Esc Type", modal dialogs over the catalogue's models.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's hidden keyboard commands, looked at before the window's own
 // key handling.
 #pragma once

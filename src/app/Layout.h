@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Geometry of the main window in its two layouts. Everything is placed relative
 // to the window's width and height, so one set of rules serves both sizes.
 #pragma once

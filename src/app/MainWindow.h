@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window: a frameless, skinned window that owns the ESC session, the link
 // poll, the editor and the pictures, routes every command to the procedure that
 // handles it and paints the page the state asks for.

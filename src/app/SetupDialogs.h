@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where the Save Setup and Load Setup buttons get their file: the file dialogs in the
 // window, a chooser of their own in tests (no modal dialog there).
 #pragma once

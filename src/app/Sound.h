@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Sound cues of the window: the click of a command, the tick of a dial step, and
 // the drift engine sound of a drift ESC. Without an audio device every cue is silent.
 #pragma once

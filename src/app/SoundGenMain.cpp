@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes the program's own sound files: the click and tick cues and the drift
 // engine loop (as a wave, encoded to mp3 by the build when an encoder is there).
 //   sound-gen OUTDIR

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The summary list beside the pages: twenty rows of labels and values on their
 // own scrolling content, clipped to the shape of res/scroll_bg.bmp.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window as the procedures' host: message boxes owned by the main window,
 // repaints, and keeping the window painted during long work.
 #pragma once

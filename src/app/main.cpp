@@ -1,7 +1,8 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // valkoran: the window a racer uses.
 //
 //   valkoran [--demo] [--demo-profile NAME] [--port PATH] [--assets DIR]
-//            [--screenshot FILE [--after MS]]
+//            [--screenshot FILE [--after MS]] [--help] [--version]
 #include "app/MainWindow.h"
 #include "link/DemoEsc.h"
 
@@ -56,7 +57,8 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i) wantsShot = wantsShot || std::strcmp(argv[i], "--screenshot") == 0;
     const bool noDisplay = !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("QT_QPA_PLATFORM");
     bool wantsHelp = false;
-    for (int i = 1; i < argc; ++i) wantsHelp = wantsHelp || std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0;
+    for (int i = 1; i < argc; ++i)
+        for (const char* text : {"--help", "-h", "--version", "-v"}) wantsHelp = wantsHelp || std::strcmp(argv[i], text) == 0;
     if (noDisplay && (wantsShot || wantsHelp)) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     else if (noDisplay) {
         std::fprintf(stderr, "valkoran: there is no display to open the window on.\n"
@@ -65,6 +67,7 @@ int main(int argc, char** argv)
     }
     QApplication app(argc, argv);
     QApplication::setApplicationName("valkoran");
+    QApplication::setApplicationVersion(VALKORAN_VERSION);
     // The desktop entry's name, so docks and task bars match the window to it and its icon.
     QGuiApplication::setDesktopFileName("valkoran");
     QApplication::setWindowIcon(QIcon(DataFolder() + "/res/valkoran.png"));
@@ -73,6 +76,7 @@ int main(int argc, char** argv)
     QCommandLineParser cli;
     cli.setApplicationDescription("Valkoran ESC link: read, change and send an ESC's settings.");
     cli.addHelpOption();
+    cli.addVersionOption();
     const QCommandLineOption demo("demo", "Attach to a simulated ESC started beside the window.");
     const QCommandLineOption demoProfile("demo-profile", "The simulated model (pro, stock, hybrid, drift, club).", "NAME", "pro");
     const QCommandLineOption port("port", "Use this serial device and skip bridge discovery.", "PATH");

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The terminal as the program's host: message boxes become stderr lines, questions
 // take their answer from --yes/--no or the terminal, progress is a bar on stderr.
 #pragma once

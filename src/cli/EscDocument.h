@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The ESC document: the record, identity and telemetry as one JSON object.
 #pragma once
 

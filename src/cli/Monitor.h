@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // `monitor` and `ports`: the link poll on the terminal.
 #pragma once
 

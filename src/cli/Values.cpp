@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/Values.h"
 
 #include "settings/Catalogue.h"
@@ -16,7 +17,46 @@ std::optional<int> ParseInt(const std::string& text)
     return value;
 }
 
+// The labels of the values this ESC offers for a slot: "1: 8%, 2: 10%, ..., 12: Custom".
+std::string OfferedLabels(const EscSettings& s, int slot)
+{
+    std::string text;
+    for (int i = 1; i <= std::min(s.options(slot), ListSize(slot)); ++i)
+        text += (i > 1 ? ", " : "") + std::to_string(i) + ": " + ValueLabel(slot, i, s.ModelClass);
+    return text;
+}
+
 } // namespace
+
+std::string CustomNumbersText(int slot, int modelClass)
+{
+    const auto info = CustomCell(slot, modelClass);
+    if (!info || CustomIndex(slot) == 0) return {};
+    std::string text = std::to_string(info->minimum) + " to " + std::to_string(info->maximum);
+    if (info->step != 1) text += " in steps of " + std::to_string(info->step);
+    return text;
+}
+
+std::string CustomUnit(int slot, int modelClass)
+{
+    const auto info = CustomCell(slot, modelClass);
+    if (!info) return {};
+    std::string unit;
+    for (const char* c = info->format; *c; ++c) {
+        if (*c != '%') {
+            unit += *c;
+            continue;
+        }
+        if (c[1] == '%') {
+            unit += '%';
+            ++c;
+            continue;
+        }
+        while (c[1] && (c[1] < 'a' || c[1] > 'z')) ++c; // width digits
+        if (c[1]) ++c;                                  // the conversion letter
+    }
+    return unit;
+}
 
 std::optional<Change> ParseChange(const std::string& argument, std::string& error)
 {
@@ -33,7 +73,7 @@ std::optional<Change> ParseChange(const std::string& argument, std::string& erro
     } else if (auto slot = SlotByFieldName(change.name)) {
         change.slot = *slot;
     } else {
-        error = "unknown parameter '" + change.name + "'";
+        error = "unknown parameter '" + change.name + "' (valkoran-cli help send lists the parameters)";
         return std::nullopt;
     }
     return change;
@@ -63,12 +103,14 @@ bool ApplyChange(EscSettings& s, const Change& c, std::string& error)
     if (c.value.rfind("Custom:", 0) == 0) {
         const auto number = ParseInt(c.value.substr(7));
         const auto numbers = CustomNumbers(c.slot, s.ModelClass);
-        if (CustomIndex(c.slot) == 0) {
-            error = c.name + " has no Custom value";
+        if (CustomIndex(c.slot) == 0 || CustomIndex(c.slot) > offered) {
+            error = (CustomIndex(c.slot) == 0 ? c.name + " has no Custom value" : "this ESC offers no Custom value for " + c.name) +
+                    "; it offers " + OfferedLabels(s, c.slot);
             return false;
         }
         if (!number || std::find(numbers.begin(), numbers.end(), *number) == numbers.end()) {
-            error = "Custom number '" + c.value.substr(7) + "' is not offered for " + c.name;
+            error = "Custom number '" + c.value.substr(7) + "' is not offered for " + c.name + "; this ESC offers " +
+                    CustomNumbersText(c.slot, s.ModelClass) + " (" + CustomUnit(c.slot, s.ModelClass) + ")";
             return false;
         }
         index = CustomIndex(c.slot);
@@ -79,12 +121,13 @@ bool ApplyChange(EscSettings& s, const Change& c, std::string& error)
         for (int i = 1; i <= ListSize(c.slot); ++i)
             if (ValueLabel(c.slot, i, s.ModelClass) == c.value) index = i;
         if (index == 0) {
-            error = "'" + c.value + "' is no value of " + c.name;
+            error = "'" + c.value + "' is no value of " + c.name + "; this ESC offers " + OfferedLabels(s, c.slot);
             return false;
         }
     }
     if (index < 1 || index > offered) {
-        error = "this ESC offers " + std::to_string(offered) + " values for " + c.name + ", not " + c.value;
+        error = "this ESC offers " + std::to_string(offered) + " values for " + c.name + ", not " + c.value + ": " +
+                OfferedLabels(s, c.slot);
         return false;
     }
     s.setSlot(c.slot, index);

@@ -1,6 +1,8 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // valkoran-cli: the program's procedures from a terminal.
 #include "cli/CliHost.h"
 #include "cli/EscDocument.h"
+#include "cli/Help.h"
 #include "cli/Monitor.h"
 #include "cli/Values.h"
 #include "link/DemoEsc.h"
@@ -39,12 +41,6 @@ constexpr int kExitOk = 0;
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 
-const char* const kUsage =
-    "usage: valkoran-cli [--port PATH | --demo[=PROFILE]] [--assets DIR] [--internal] [--yes|--no]\n"
-    "                    [--choose TEXT] [--quiet] [--trace] COMMAND [ARGS...]\n"
-    "commands: ports | read | send NAME=VALUE... | defaults | save FILE | load FILE | motor-turn CODE |\n"
-    "          monitor [--seconds N] | recommend | firmware [FILE]";
-
 struct Options {
     std::string port;
     std::optional<std::string> demoProfile;
@@ -61,7 +57,7 @@ struct Options {
 int Usage(const std::string& error)
 {
     if (!error.empty()) std::cerr << "valkoran-cli: " << error << "\n";
-    std::cerr << kUsage << std::endl;
+    std::cerr << cli::ShortUsage() << std::flush;
     return kExitUsage;
 }
 
@@ -78,7 +74,11 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& o)
         const std::string a = argv[i];
         if (a.empty() || a[0] != '-') break;
         if (a == "--help" || a == "-h") {
-            std::cout << kUsage << std::endl;
+            std::cout << cli::MainHelp() << std::flush;
+            return kExitOk;
+        }
+        if (a == "--version") {
+            std::cout << cli::VersionLine() << std::endl;
             return kExitOk;
         }
         if (a == "--port" || a == "--assets" || a == "--choose") {
@@ -321,12 +321,26 @@ int main(int argc, char** argv)
     Options o;
     if (auto exit = ParseOptions(argc, argv, o)) return *exit;
 
-    const std::vector<std::string> known{"ports", "read", "send", "defaults", "save", "load", "motor-turn", "monitor", "recommend", "firmware"};
-    const std::vector<std::string> later{};
-    if (std::find(later.begin(), later.end(), o.command) != later.end())
-        return Usage("'" + o.command + "' is not available in this version");
+    const std::vector<std::string>& known = cli::CommandNames();
     if (std::find(known.begin(), known.end(), o.command) == known.end())
         return Usage("unknown command '" + o.command + "'");
+    // `COMMAND --help` and `help [COMMAND]` need no ESC.
+    if (std::find_if(o.args.begin(), o.args.end(), [](const std::string& a) { return a == "--help" || a == "-h"; }) !=
+        o.args.end()) {
+        std::cout << *cli::CommandHelp(o.command) << std::flush;
+        return kExitOk;
+    }
+    if (o.command == "help") {
+        if (o.args.size() > 1) return Usage("help takes at most one COMMAND");
+        if (o.args.empty()) {
+            std::cout << cli::MainHelp() << std::flush;
+            return kExitOk;
+        }
+        const auto text = cli::CommandHelp(o.args[0]);
+        if (!text) return Usage("unknown command '" + o.args[0] + "'");
+        std::cout << *text << std::flush;
+        return kExitOk;
+    }
     if (!o.port.empty() && o.demoProfile) return Usage("--port and --demo exclude each other");
 
     double seconds = -1;

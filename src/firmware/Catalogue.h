@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The firmware catalogue: which package files of the assets folder are offered for
 // the connected ESC, how each one is shown, and the two choosers of the update:
 // "Select Firmware" (CFirmwareListDlg) and "Select Esc Type" (CEscType).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // An ESC firmware package: hex text with one leading byte that is never sent, 2048
 // skipped bytes, the image, a blank, and a trailer whose first four characters are
 // the checksum the ESC must report once the image is in.

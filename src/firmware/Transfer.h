@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writing a firmware image into the ESC: update mode, the model query, the
 // record-by-record transfer with its acknowledgements, and the completion that
 // wakes the ESC, compares its checksum, writes its identity and factory settings

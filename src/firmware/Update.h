@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The firmware button: an ESC update with its listing, identity repair, confirmation
 // and model compatibility rules, or a program card update.
 #pragma once

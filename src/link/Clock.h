@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The clock seam: long fixed waits of the procedures go through it so tests can
 // skip them in virtual time.
 #pragma once

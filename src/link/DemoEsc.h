@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The simulated ESC on a pseudo-terminal, for running the program without hardware:
 // esc-sim is started from beside the executable and stopped with this object.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Finding the ESC's USB-serial bridge. The bridge is a CP210x; the program asks the
 // bridge source what is attached and takes the device path of the last CP210x found.
 // On Linux the system itself maps a bridge to its device node, so there is no

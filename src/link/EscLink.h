@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The port side of every ESC operation: the device path, the link timer, and the
 // purge-write-read exchange over the serial seam.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The ESC as the program holds it, and the three operations on its settings:
 // read, send with per-value verification, and the motor-wind change.
 #pragma once

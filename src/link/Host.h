@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The host seam: what a procedure asks of the person in front of the program.
 // The window answers with dialogs, the terminal with stderr lines and --yes/--no,
 // tests with a recorder.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The 500 ms link poll: learns what is attached by probing, identifies an ESC on
 // first contact, shows it, refreshes its telemetry, notices it going and coming,
 // asks for the connection when the ESC waits for it, and hands over to update mode

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the link knows about the attached device, shared by the poll and the
 // procedures. The window renders the visibility flags; the core only sets them.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The ESC's command set as the PC speaks it: every command byte, its answer length
 // and the wait unit of its read are defined here once, with the decoders that turn
 // fixed-position answer bytes into the record.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Attached CP210x bridges as the serial port enumeration reports them.
 #pragma once
 

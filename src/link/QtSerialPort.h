@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The serial seam over QSerialPort: real CP210x bridges and pseudo-terminals alike.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The serial seam: everything the protocol needs of a port, and nothing more.
 //
 // The ESC link is half duplex request/answer at 19200 baud, 8N1. The port is opened

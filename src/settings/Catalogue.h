@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The parameter catalogue: names, value lists, custom cells and the dial mapping.
 // Everything here is data walked by small functions; nothing talks to the ESC.
 #pragma once

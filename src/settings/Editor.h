@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings editor: parameter pages with a ring dial or a segmented bar, the
 // custom number list, the side-page flags, control visibility and the summary list.
 // The window turns its mouse and list events into calls here and paints from the

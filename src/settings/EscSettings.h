@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The record of an ESC's adjustable parameters, as the program holds it.
 #pragma once
 

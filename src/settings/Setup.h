@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Setups: an ESC's fourteen values, its motor rotation and its custom numbers kept in
 // a small JSON file, so a racer can keep one per track and car, share it and put it
 // back after a firmware update reset the ESC to its factory values.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading a RIFF/WAVE sound file: the 12-byte RIFF header, the 24-byte format
 // block, then the chunks up to the length the header gives, keeping the "data"
 // chunks and skipping the rest. Only plain PCM is taken.

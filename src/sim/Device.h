@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Simulated ESC, device side of the serial command protocol.
 //
 // The device is a pure byte machine: the bytes the PC writes go in through

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Firmware images as the simulated ESC takes them, and the package files
 // (hex text) that carry them to the PC program.
 //

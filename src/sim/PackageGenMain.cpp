@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // package-gen: writes the demo ESC firmware packages, the package container
 // and the demo program card packages into a directory (normally the assets
 // directory beside the program) and lists them, the ESC packages with the

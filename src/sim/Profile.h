@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Simulated ESC: the state the device holds and the built-in profiles.
 //
 // Everything here is plain data so that tests and the esc-sim executable can

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // esc-sim: a simulated ESC behind a pseudo-terminal.
 //
 // The PC side opens the link path (a symlink to the pty's slave) as if it

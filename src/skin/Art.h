@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The illustrated pictures: the ESC models and the "connect" picture.
 #pragma once
 

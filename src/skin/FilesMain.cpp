@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // skin-files DIR: writes the pictures the window loads from its res folder:
 // status_bar.png (the summary row-label plate), scroll_bg.bmp (the summary list's
 // clip mask, 240x540, black = cut away) and valkoran.png (the program's icon, 256x256,

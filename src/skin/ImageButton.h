@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A flat button that is just a picture: the normal one, or the hover one while the
 // pointer is over it. No frame, no focus rectangle; its size is the picture's.
 #pragma once

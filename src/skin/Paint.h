@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Drawing helpers shared by the skin's pictures: palette, carbon texture, bevelled
 // plates, glow, text that fits its box. Internal to the skin library.
 #pragma once

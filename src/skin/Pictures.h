@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's pictures: every skin element painted in code on first use and kept.
 // One look throughout: dark carbon/graphite with an accent colour per image set
 // (standard = racing orange, Pro = electric cyan, hybrid class 6 = lime).

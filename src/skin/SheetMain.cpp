@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // skin-sheet OUT.png [--split]: paints every skin picture of all three image sets onto
 // one contact sheet (with a few window mock-ups at the top) for people to look at.
 // --split also writes each section alone as OUT-<n>.png.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Builds the program's database file from its SQL text.
 //   db-build SQLFILE DBFILE
 #include <sqlite3.h>

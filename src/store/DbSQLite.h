@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A thin layer over the SQLite C library: one connection, and prepared statements
 // with their result cursor. Stepping errors are told to the person at once through
 // the host; callers see only an empty result.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The two read-only lookups in the program's database: the boost recommendation
 // for a firmware generation, and the firmware record of a checksum.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where the program finds what it ships with and where it keeps what it writes.
 //
 // Shipped data (assets/, res/, wav/) sits beside the executables in a build tree or

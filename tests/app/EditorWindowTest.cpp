@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The editor through the window's mouse, on the offscreen platform.
 #include "app/MainWindow.h"
 #include "link/DemoEsc.h"

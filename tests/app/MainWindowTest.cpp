@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window on the offscreen platform.
 #include "app/KeyFilter.h"
 #include "app/Layout.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Save Setup and Load Setup in the window, against the simulated ESC, on the offscreen
 // platform. The file dialogs are replaced by a chooser that answers with a given name.
 #include "app/Layout.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The end-to-end bench of the command-line tests: esc-sim on a pseudo-terminal with a
 // state file, valkoran-cli run against it as a separate process.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // valkoran-cli against esc-sim on a pseudo-terminal: the real port code, the real
 // executables, the protocol on a real tty line.
 #include "CliAgainstSim.h"

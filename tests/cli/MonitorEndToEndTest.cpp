@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // `valkoran-cli monitor` against esc-sim in real time: the poll's timing as a person
 // sees it. The simulator is silenced or unplugged through its control FIFO.
 #include <QElapsedTimer>

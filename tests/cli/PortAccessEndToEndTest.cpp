@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // valkoran-cli with a bridge whose port this user may not open: one message with the
 // device and the fix, for a single operation and for the poll alike. As root the
 // command runs without the capabilities that bypass file modes (setpriv), so the

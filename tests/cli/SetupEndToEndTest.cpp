@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // `valkoran-cli save` and `load` against esc-sim on a pseudo-terminal: the file
 // written from a real read, and the ESC put back by it, as its state file shows.
 #include "CliAgainstSim.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fault matrix: every ESC procedure -- read, send, motor turn, ESC flash, program
 // card flash -- with the ESC falling silent and with the bridge pulled at each write
 // of its clean run, plus whole-run faults (short answers, noise, an ESC that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The whole ESC update through the core against the simulated ESC, in virtual time.
 #include "firmware/Update.h"
 #include "link/LinkMonitor.h"

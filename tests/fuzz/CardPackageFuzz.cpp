@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Program card packages. The .pgd text has no reader of its own: the update reads
 // the file with CFirmwareListDlg::ReadPackage and walks the text inside
 // FirmwareUpdater::UpdateProgramCard. Both are driven here as the program drives

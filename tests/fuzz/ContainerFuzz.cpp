@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Package containers: the input (after the fill header, in units of 8 so the
 // 500010-byte limit is in reach) is written as "p-data.spg", the only file of the
 // assets folder, and the list is opened for a Valkoran-P ESC, which loads it as the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The firmware list's name rules: the assets folder holds files whose names come
 // from the input, and the list is opened for the ESC the first bytes describe.
 //

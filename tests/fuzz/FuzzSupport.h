@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the fuzz targets share: a host that answers without asking anybody, a
 // scratch program folder for inputs that have to be files, the fill header that
 // lets a short input stand for a long text, and the check that stops a run.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The link poll over a port whose reads hand out the input: a few ticks per input,
 // whatever is attached answering with the fuzzer's bytes. After the ticks the record
 // the poll filled in goes through the catalogue texts and the editor.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The firmware package reader over any text. Two readings of one input:
 //  - the text itself (after the fill header, so the 50000 / 50010 limits are in
 //    reach), checked against what the reader promises for every text;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the program does with a record the ESC filled in: the catalogue texts, the
 // dial mapping and the custom cells for every value it holds, and the editor's pages
 // and summary list over it. Shared by the targets that decode ESC answers.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The setup reader over any text: it answers with a setup or a reason, never more; a
 // setup it accepts writes out as a file that reads back the same, and loading it into
 // a record either refuses it or leaves only offered values there.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The wave reader over any bytes, each input in a buffer of exactly its size so a
 // read past the end is caught.
 #include "FuzzSupport.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The CP210x bridge rule the package installs, checked without udev: every line is
 // parsed with udev's rule grammar (keys, operators, quoting, GOTO targets), then the
 // rules are run against devices as udev would see them, to show which get the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The link poll driven tick by tick in virtual time against the simulated ESC.
 #include "link/LinkMonitor.h"
 #include "support/RecordingHost.h"

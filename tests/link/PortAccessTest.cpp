@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A bridge whose port this user may not open: the adapter tells why the open failed,
 // and the link says so once per device instead of on every tick of the poll.
 #include "link/EscLink.h"

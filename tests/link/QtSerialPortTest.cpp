@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The QSerialPort adapter on a real pseudo-terminal: the line is raw, reads end as
 // soon as the answer is in or after twice the wait unit, and purge drops stale bytes.
 #include "link/QtSerialPort.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Setups against the in-process simulated ESC: what the file holds, that loading it
 // and sending puts an ESC back, and that a bad or foreign file changes nothing
 // unless the person agrees.

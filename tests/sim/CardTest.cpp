@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program card: its firmware update driven byte by byte as the PC writes
 // it, and the demo card packages.
 

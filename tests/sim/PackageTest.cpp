@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Demo firmware packages read back the way the PC program reads them, with a
 // hex reader of the test's own.
 

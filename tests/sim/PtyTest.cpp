@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Smoke test of the esc-sim executable through its pseudo-terminal.
 
 #include "sim/Package.h"

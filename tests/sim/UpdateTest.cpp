@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The ESC's update mode, driven byte by byte as the PC would write.
 
 #include "sim/Device.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Test entry: widgets need an application object; the offscreen platform needs no display.
 #include <QApplication>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where the program finds its data: beside the executables in a build tree, under
 // share/ when installed, in the system data folders; and the saved firmware choice
 // kept between runs.

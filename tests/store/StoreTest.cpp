@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The database layer and its lookups on small databases the tests make.
 #include "store/DbSQLite.h"
 #include "store/Lookups.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Makes file permissions bind this thread even when it runs as root: while alive, the
 // effective capabilities that bypass file modes (DAC override, DAC read search) are
 // dropped, so a device node with mode 000 cannot be opened. The permitted set is kept

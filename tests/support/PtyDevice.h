@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The device end of a pseudo-terminal, raw; the program opens the other end by path.
 #pragma once
 

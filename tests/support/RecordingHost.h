@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A host that answers questions from a script and keeps every message.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The simulated ESC attached in-process behind the serial seam: deterministic,
 // no real time spent. A read that cannot be satisfied moves the virtual clock by
 // the full wait, as a real port would make the program wait.
