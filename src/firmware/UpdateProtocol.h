@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The commands of a firmware update as the PC speaks them: the ESC's boot loader and
 // completion commands, and the program card's. Each entry names its bytes, the length
 // of the answer the PC reads and the wait unit of that read (the read waits at most

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a settings read and the poll's identification learn from the ESC, held apart
 // from the record until every answer has arrived whole and makes sense. A read that
 // cannot finish leaves the record, the identity texts and the person's unsent values

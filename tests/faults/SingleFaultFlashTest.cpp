@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Single faults on the firmware updates: exactly one answer lost, cut short by its last
 // byte, or garbled (every byte changed) at each exchange of an ESC flash with its
 // completion, and of a program card flash; for the card also one byte the program

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the firmware update tests put around the program: a chooser that picks a file by
 // name, and a host that answers Yes and notes when each message came in virtual time.
 #pragma once
