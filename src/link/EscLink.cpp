@@ -60,6 +60,7 @@ bool EscLink::ReadEscBytes(uint8_t* buffer, size_t count, size_t& got, int waitU
 {
     got = 0;
     const bool ok = port_.isOpen() && port_.read(buffer, count, got, waitUnit);
+    lastGot_ = got;
     Trace(ok ? "RD" : "RD(short)", buffer, got);
     return ok && got == count;
 }
@@ -79,8 +80,12 @@ bool EscLink::Exchange(const uint8_t* frame, size_t frameLength, uint8_t* answer
 
 bool EscLink::Ask(const Command& c, uint8_t* answer, const Plausible& plausible)
 {
+    heard_ = false;
     for (int attempt = 0; attempt < kAnswerAttempts && port_.isOpen(); ++attempt) {
-        if (Exchange({c.code}, answer, c.answer, c.unit) && (!plausible || plausible(answer, c.answer))) return true;
+        lastGot_ = 0;
+        const bool whole = Exchange({c.code}, answer, c.answer, c.unit);
+        heard_ = lastGot_ > 0;
+        if (whole && (!plausible || plausible(answer, c.answer))) return true;
     }
     std::memset(answer, 0, c.answer);
     return false;
@@ -90,8 +95,12 @@ bool EscLink::AskAgreed(const Command& c, uint8_t* answer, const Plausible& plau
 {
     std::vector<uint8_t> previous;
     std::vector<uint8_t> now(c.answer);
+    heard_ = false;
     for (int attempt = 0; attempt < kAgreeAttempts && port_.isOpen(); ++attempt) {
-        const bool good = Exchange({c.code}, now.data(), c.answer, c.unit) && (!plausible || plausible(now.data(), c.answer));
+        lastGot_ = 0;
+        const bool whole = Exchange({c.code}, now.data(), c.answer, c.unit);
+        heard_ = lastGot_ > 0;
+        const bool good = whole && (!plausible || plausible(now.data(), c.answer));
         if (!good) {
             previous.clear();
             continue;

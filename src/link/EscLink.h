@@ -78,6 +78,9 @@ public:
     // only when two whole, plausible answers in a row are equal byte for byte, which
     // catches a garbled block that still looks like one.
     bool AskAgreed(const Command& c, uint8_t* answer, const Plausible& plausible = {});
+    // Whether any byte came back to the last attempt of the last Ask or AskAgreed: tells
+    // an ESC that fell silent from one that answers in a form the caller cannot use.
+    bool heardLastAsk() const { return heard_; }
 
     // Byte-level trace of every write and read ("WD" / "RD" lines), when set.
     std::function<void(const std::string&)> trace;
@@ -91,6 +94,8 @@ private:
     SerialPort& port_;
     LinkTimer* timer_;
     std::string deniedTold_;
+    size_t lastGot_ = 0;
+    bool heard_ = false;
 };
 
 // What the person is told when the bridge's port is not theirs to open, with the fix.

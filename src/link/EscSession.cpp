@@ -38,10 +38,11 @@ Outcome EscSession::ReadEscSettings()
     // answer arrived whole and they make sense together.
     SettingsReader r(link, settings, identity, InternalMode);
     if (!r.Values(DecodeFor::Read)) {
-        // Without the current values there is no ESC to read.
-        host_.message(kConnectEsc);
+        // Nothing at all for the current values: there is no ESC to read.
+        const bool heard = link.heardLastAsk();
+        host_.message(heard ? ReadFailedText(r) : kConnectEsc);
         EndOperation();
-        return Outcome::NoEsc;
+        return heard ? Outcome::Failed : Outcome::NoEsc;
     }
     const bool whole = r.CustomCells(cmd::CustomCells, false) && r.Model(cmd::Model) && r.FirmwareVersion() &&
                        r.Defaults() && r.OptionCounts() && r.DefaultCustom() && r.Temperature() &&
@@ -188,16 +189,16 @@ Outcome EscSession::SetMotorTurn(uint8_t code)
         link.Exchange({cmd::OpenMotorTurn.code}, a.data(), cmd::OpenMotorTurn.answer, cmd::OpenMotorTurn.unit);
         link.Exchange({code, kMotorTurnMark1, kMotorTurnMark2}, a.data(), kMotorTurnAnswer, kMotorTurnUnit);
         if (a[0] == code && (a[1] == kAccepted || a[3] == kAccepted)) {
-            // The ESC took the code; a read-back that did not arrive leaves it at that
-            // rather than showing a wind of zero.
+            // The wind shown is the one the ESC reports holding: a read-back that does not
+            // come, or names another wind, fails the change and leaves the old text.
             std::array<uint8_t, 2> t{};
-            const bool readBack =
-                link.Exchange({cmd::MotorTurns.code}, t.data(), cmd::MotorTurns.answer, cmd::MotorTurns.unit);
-            const uint8_t held = readBack ? t[1] : code;
-            identity.m_nMotorTurnRaw = held;
-            identity.MotorTurnText = MotorTurnText(held);
-            host_.redraw();
-            outcome = Outcome::Ok;
+            const bool held = link.Ask(cmd::MotorTurns, t.data(), [code](const uint8_t* back, size_t) { return back[1] == code; });
+            if (held) {
+                identity.m_nMotorTurnRaw = t[1];
+                identity.MotorTurnText = MotorTurnText(t[1]);
+                host_.redraw();
+                outcome = Outcome::Ok;
+            }
             break;
         }
     }

@@ -157,16 +157,23 @@ bool SettingsReader::MotorTurnsIfHybrid()
     return true;
 }
 
+// The checksums identify the firmware, they are no setting. An ESC that is still waiting
+// for the end of an update answers them in another form; their text is then not known
+// (empty) rather than kept from an earlier answer, which may have been another ESC's or
+// another firmware's, and the read goes on. An ESC that falls silent fails the read.
 bool SettingsReader::Checksums()
 {
     std::array<uint8_t, 4> a{};
-    const auto sound = [](uint8_t command) {
-        return [command](const uint8_t* answer, size_t n) { return PlausibleChecksum(answer, n, command); };
-    };
-    if (!link_.AskAgreed(cmd::ChecksumA, a.data(), sound(cmd::ChecksumA.code))) return Fail("firmware checksum");
-    StoreChecksumText(a.data(), cmd::ChecksumA.code, identity.ChecksumA);
-    if (!link_.AskAgreed(cmd::ChecksumB, a.data(), sound(cmd::ChecksumB.code))) return Fail("model checksum");
-    StoreChecksumText(a.data(), cmd::ChecksumB.code, identity.ChecksumB);
+    for (const Command* c : {&cmd::ChecksumA, &cmd::ChecksumB}) {
+        const uint8_t code = c->code;
+        std::string& text = code == cmd::ChecksumA.code ? identity.ChecksumA : identity.ChecksumB;
+        if (link_.AskAgreed(*c, a.data(), [code](const uint8_t* answer, size_t n) { return PlausibleChecksum(answer, n, code); }))
+            StoreChecksumText(a.data(), code, text);
+        else if (link_.heardLastAsk())
+            text.clear();
+        else
+            return Fail(code == cmd::ChecksumA.code ? "firmware checksum" : "model checksum");
+    }
     ApplyChecksumClassRule(identity, settings, internal_);
     return true;
 }

@@ -13,6 +13,7 @@
 #include "link/Protocol.h"
 #include "settings/Catalogue.h"
 #include "sim/Package.h"
+#include "support/EscOracle.h"
 #include "support/SimSerialPort.h"
 
 #include <gtest/gtest.h>
@@ -364,6 +365,32 @@ std::array<int32_t, kSlotCount> EscValues(escsim::Device& d)
     return s.ReadBack;
 }
 
+// After a read that failed: nothing of it was adopted.
+void ExpectNothingAdopted(const Rig& r, const EscSettings& before, const EscIdentity& identityBefore)
+{
+    const EscSettings& s = r.esc.settings;
+    EXPECT_EQ(s.Value, before.Value) << "unsent values kept";
+    EXPECT_EQ(s.ParamChanged, before.ParamChanged);
+    EXPECT_EQ(s.RotationChanged, before.RotationChanged);
+    EXPECT_EQ(s.MotorRotation, before.MotorRotation);
+    EXPECT_EQ(s.ReadBack, before.ReadBack);
+    EXPECT_EQ(s.CustomRaw, before.CustomRaw);
+    EXPECT_EQ(s.DefaultCustomRaw, before.DefaultCustomRaw);
+    EXPECT_EQ(s.OptionCount, before.OptionCount);
+    EXPECT_EQ(s.Defaults, before.Defaults);
+    EXPECT_EQ(s.DialStep, before.DialStep);
+    EXPECT_EQ(s.EscModel, before.EscModel);
+    EXPECT_EQ(s.EscFirmwareversion, before.EscFirmwareversion);
+    EXPECT_EQ(s.ModelClass, before.ModelClass);
+    EXPECT_EQ(s.VariantLetter, before.VariantLetter);
+    const EscIdentity& id = r.esc.identity;
+    EXPECT_EQ(id.ChecksumA, identityBefore.ChecksumA);
+    EXPECT_EQ(id.ChecksumB, identityBefore.ChecksumB);
+    EXPECT_EQ(id.ProductId, identityBefore.ProductId);
+    EXPECT_EQ(id.LotId1, identityBefore.LotId1);
+    EXPECT_EQ(id.LotId2, identityBefore.LotId2);
+}
+
 TEST(FaultRead, EveryWriteSilencedOrUnplugged)
 {
     const auto read = [](Rig& r) { return r.esc.ReadEscSettings() == Outcome::Ok; };
@@ -371,6 +398,8 @@ TEST(FaultRead, EveryWriteSilencedOrUnplugged)
     const auto writes = CleanRun("pro", read, clean);
     // The queries, then the closing command whose answer is not needed.
     ASSERT_EQ(writes.front(), std::vector<uint8_t>{cmd::CloseRead.code});
+    // The current values are asked first, twice (the two answers must agree).
+    const size_t valuesAsks = 2;
 
     for (const Cut cut : {Cut::Silence, Cut::Bridge}) {
         for (size_t k = 0; k < clean; ++k) {
@@ -381,26 +410,21 @@ TEST(FaultRead, EveryWriteSilencedOrUnplugged)
             r->port.arm(cut, k);
             const Ending run = Measure(*r, [&] { return read(*r); });
 
-            // The current values decide whether an ESC answered; the answers after them
-            // decode as they come (a missing one reads as zeros), so a read cut after the
-            // first answer still ends in "Read OK" with the values it got.
-            const bool mayPass = k >= 1;
+            // Every answer is needed but the closing command's: a cut before it fails the
+            // read; no answer at all to the current values means no ESC.
+            const bool mayPass = k + 1 == clean;
             EXPECT_EQ(run.ok, mayPass);
             EXPECT_LT(run.ms, kReadBoundMs);
-            EXPECT_EQ(r->SaidSince(run.firstMessage), std::vector<std::string>{mayPass ? kReadOk : kConnectEsc});
-            const EscSettings& s = r->esc.settings;
+            const auto said = r->SaidSince(run.firstMessage);
+            ASSERT_EQ(said.size(), 1u);
+            if (mayPass) EXPECT_EQ(said[0], kReadOk);
+            else if (k < valuesAsks) EXPECT_EQ(said[0], kConnectEsc);
+            else EXPECT_EQ(said[0].rfind("Read failed: the ESC's ", 0), 0u) << said[0];
             if (mayPass) {
-                EXPECT_EQ(s.Value, EscValues(r->device));
-                EXPECT_EQ(s.ParamChanged, decltype(s.ParamChanged){});
+                valkoran::testing::ExpectRecordHolds(r->esc.settings, r->device.profile());
+                EXPECT_EQ(r->esc.settings.ParamChanged, decltype(r->esc.settings.ParamChanged){});
             } else {
-                EXPECT_EQ(s.Value, before.Value) << "unsent values kept";
-                EXPECT_EQ(s.ParamChanged, before.ParamChanged);
-                EXPECT_EQ(s.RotationChanged, before.RotationChanged);
-                EXPECT_EQ(s.MotorRotation, before.MotorRotation);
-                EXPECT_EQ(s.OptionCount, before.OptionCount);
-                EXPECT_EQ(s.Defaults, before.Defaults);
-                EXPECT_EQ(s.EscModel, before.EscModel);
-                EXPECT_EQ(r->esc.identity.ChecksumA, identityBefore.ChecksumA);
+                ExpectNothingAdopted(*r, before, identityBefore);
             }
             EXPECT_TRUE(r->esc.link.m_bLinkTimerOn);
             EXPECT_FALSE(r->port.isOpen());
@@ -412,6 +436,7 @@ TEST(FaultRead, EveryWriteSilencedOrUnplugged)
                 EXPECT_EQ(r->esc.settings.Value, before.Value);
             }
             EXPECT_TRUE(read(*r)) << "and the read works again";
+            valkoran::testing::ExpectRecordHolds(r->esc.settings, r->device.profile());
             Note(CutName(cut), "read", static_cast<long>(k), run.ok ? "OK: Read OK" : "fails: " + Tag(run.last), run.ms,
                  ticks);
         }
@@ -424,22 +449,23 @@ TEST(FaultRead, WholeRunFaults)
         bool ok;
         std::string label;
     };
-    const std::vector<Expect> expected{{false, kConnectEsc}, {true, kReadOk}, {true, kReadOk}, {false, ""}};
+    const std::string noValues =
+        "Read failed: the ESC's current values did not come through.\nNothing was changed. Check the ESC and its "
+        "connection, then read again.";
+    const std::vector<Expect> expected{{false, noValues}, {false, noValues}, {true, kReadOk}, {false, ""}};
     for (size_t c = 0; c < std::size(kWholeRun); ++c) {
         SCOPED_TRACE(kWholeRun[c].name);
         auto r = EscShown("pro");
         const EscSettings before = r->esc.settings;
+        const EscIdentity identityBefore = r->esc.identity;
         kWholeRun[c].inject(*r);
         const Ending run = Measure(*r, [&] { return r->esc.ReadEscSettings() == Outcome::Ok; });
 
         EXPECT_EQ(run.ok, expected[c].ok);
         EXPECT_EQ(run.last, expected[c].label);
         EXPECT_LT(run.ms, kReadBoundMs);
-        if (!run.ok) {
-            EXPECT_EQ(r->esc.settings.Value, before.Value);
-            EXPECT_EQ(r->esc.settings.ParamChanged, before.ParamChanged);
-            EXPECT_EQ(r->esc.settings.EscModel, before.EscModel);
-        }
+        if (run.ok) valkoran::testing::ExpectRecordHolds(r->esc.settings, r->device.profile());
+        else ExpectNothingAdopted(*r, before, identityBefore);
         RideOutTheFault(*r, [&] { ClearWholeRun(*r); });
         const int ticks = r->PollUntil([&] { return r->EscOnScreen(); });
         EXPECT_GE(ticks, 1);
@@ -577,13 +603,14 @@ TEST(FaultMotorTurn, EveryWriteSilencedOrUnplugged)
             r->port.arm(cut, k);
             const Ending run = Measure(*r, [&] { return turn(*r); });
 
-            // The ESC takes the wind with the code (write 1); the read-back only shows it.
+            // The ESC takes the wind with the code (write 1); the change succeeds only when
+            // the read-back says so, so every cut fails it and the old text stays.
             const bool taken = k + 1 >= clean;
-            EXPECT_EQ(run.ok, taken);
+            EXPECT_FALSE(run.ok);
             EXPECT_LT(run.ms, kMotorBoundMs);
             EXPECT_TRUE(run.last.empty()) << "the motor turn tells its caller, not the person";
             EXPECT_EQ(r->device.profile().motorTurnRaw, taken ? kWind : held);
-            EXPECT_EQ(r->esc.identity.MotorTurnText, taken ? MotorTurnText(kWind) : shown);
+            EXPECT_EQ(r->esc.identity.MotorTurnText, shown);
             EXPECT_TRUE(r->esc.link.m_bLinkTimerOn);
 
             RideOutTheFault(*r, [&] { r->port.restore(); });
@@ -593,8 +620,9 @@ TEST(FaultMotorTurn, EveryWriteSilencedOrUnplugged)
             EXPECT_TRUE(turn(*r));
             EXPECT_EQ(r->device.profile().motorTurnRaw, kWind);
             Note(CutName(cut), "motor turn", static_cast<long>(k),
-                 run.ok ? "OK: ESC took the wind, text from the code" : "Failed, nothing said (caller reports)", run.ms,
-                 ticks);
+                 taken ? "Failed: ESC took the wind, no read-back; old text kept (caller reports)"
+                       : "Failed, nothing said (caller reports)",
+                 run.ms, ticks);
         }
     }
 }
@@ -610,11 +638,11 @@ TEST(FaultMotorTurn, WholeRunFaults)
         const Ending run = Measure(*r, [&] { return r->esc.SetMotorTurn(kWind) == Outcome::Ok; });
 
         // The ESC takes the wind whenever the frame reaches it; the program says so only
-        // when the acceptance arrives: a cut-short answer still carries it, noise does not,
-        // and the set faults do not touch the motor-turn exchange.
+        // when its read-back arrives whole and names the wind: cut-short answers and noise
+        // never do, and the set faults do not touch the motor-turn exchange.
         const std::string name = fault.name;
         const bool reached = name != "no bridge at the button";
-        const bool acknowledged = name == "short answers" || name == "acks a set, keeps old value";
+        const bool acknowledged = name == "acks a set, keeps old value";
         EXPECT_EQ(run.ok, acknowledged);
         EXPECT_LT(run.ms, kMotorBoundMs);
         EXPECT_TRUE(run.last.empty());
@@ -625,8 +653,7 @@ TEST(FaultMotorTurn, WholeRunFaults)
         EXPECT_GE(ticks, 1);
         EXPECT_EQ(r->esc.SetMotorTurn(kWind - 2), Outcome::Ok);
         EXPECT_EQ(r->device.profile().motorTurnRaw, kWind - 2);
-        const char* label = run.ok ? (name == "short answers" ? "OK: ESC took the wind (ack status arrived)"
-                                                              : "OK: fault not on this exchange")
+        const char* label = run.ok ? "OK: fault not on this exchange"
                             : name == "no bridge at the button" ? "NoPort, nothing said"
                                                                 : "Failed, nothing said (caller reports)";
         Note(fault.name, "motor turn", -1, label, run.ms, ticks);
@@ -714,6 +741,7 @@ TEST(FaultEscFlash, EveryWriteSilencedOrUnplugged)
         "[Fail] The ESC did not start again after the transfer",
         "[Fail] Check sum Fail! Please reconnect ESC to PC and then upadte same firmware again.",
         "[Fail] The ESC did not take its model identity.",
+        "[Fail] The ESC did not report",
         "[Fail] The ESC did not take its factory setting",
         "[Fail] The ESC did not leave update mode.",
     };

@@ -66,8 +66,10 @@ TEST(ReadEscSettings, FillsRecordIdentityAndTelemetry)
     EXPECT_EQ(b.host.layouts, 1);
     EXPECT_TRUE(b.esc.link.m_bLinkTimerOn);
     EXPECT_FALSE(b.port.isOpen());
-    // The fixed order; no motor-turn query for a class other than 6.
-    EXPECT_EQ(b.commandBytes(), (std::vector<uint8_t>{216, 245, 215, 218, 210, 211, 212, 217, 208, 209, 220}));
+    // The fixed order; no motor-turn query for a class other than 6. Every answer the
+    // record keeps is asked twice and must agree; the telemetry once.
+    EXPECT_EQ(b.commandBytes(), (std::vector<uint8_t>{216, 216, 245, 245, 215, 215, 218, 218, 210, 210, 211, 211, 212,
+                                                      212, 217, 208, 208, 209, 209, 220}));
 }
 
 TEST(ReadEscSettings, HybridClassAlsoReadsMotorTurns)
@@ -76,7 +78,8 @@ TEST(ReadEscSettings, HybridClassAlsoReadsMotorTurns)
     ASSERT_EQ(b.esc.ReadEscSettings(), Outcome::Ok);
     EXPECT_EQ(b.esc.settings.ModelClass, 6);
     EXPECT_EQ(b.esc.identity.MotorTurnText, "17.5R");
-    EXPECT_EQ(b.commandBytes(), (std::vector<uint8_t>{216, 245, 215, 218, 210, 211, 212, 217, 244, 208, 209, 220}));
+    EXPECT_EQ(b.commandBytes(), (std::vector<uint8_t>{216, 216, 245, 245, 215, 215, 218, 218, 210, 210, 211, 211, 212,
+                                                      212, 217, 244, 208, 208, 209, 209, 220}));
     EXPECT_EQ(SummaryValueText(b.esc.settings, SuperchargerTiming, 10), "Custom 160K");
 }
 
@@ -105,8 +108,12 @@ TEST(ReadEscSettings, SilentEscKeepsTheRecordAndSaysSo)
         else f.shortAnswers = true;
         b.device.faults() = f;
 
-        EXPECT_EQ(b.esc.ReadEscSettings(), Outcome::NoEsc);
-        EXPECT_EQ(b.host.messages.back(), "Please connect the ESC");
+        // Silence means no ESC; answers cut short are an ESC whose values did not come.
+        EXPECT_EQ(b.esc.ReadEscSettings(), fault == 0 ? Outcome::NoEsc : Outcome::Failed);
+        EXPECT_EQ(b.host.messages.back(), fault == 0 ? "Please connect the ESC"
+                                                     : "Read failed: the ESC's current values did not come through.\n"
+                                                       "Nothing was changed. Check the ESC and its connection, then "
+                                                       "read again.");
         EXPECT_EQ(b.esc.settings.Value, before.Value);
         EXPECT_EQ(b.esc.settings.ParamChanged, before.ParamChanged);
         EXPECT_EQ(b.esc.settings.EscModel, before.EscModel);

@@ -64,10 +64,12 @@ const Scenario kScenarios[] = {
     {"attach: identified and shown on the first tick, in the exact order and lengths",
      [](Poll& p) {
          p.tick();
-         EXPECT_EQ(p.commands(), (std::vector<uint8_t>{250, 213, 213, 213, 215, 216, 245, 215, 218, 210, 211, 212,
-                                                       217, 208, 209, 220, 250, 217}));
-         EXPECT_EQ(p.port.reads,
-                   (std::vector<size_t>{2, 2, 2, 2, 15, 17, 15, 15, 13, 17, 17, 17, 2, 4, 4, 2, 3, 2}));
+         // Every identification answer the record keeps is asked twice and must agree.
+         EXPECT_EQ(p.commands(), (std::vector<uint8_t>{250, 213, 213, 213, 215, 215, 216, 216, 245, 245, 215, 215, 218,
+                                                       218, 210, 210, 211, 211, 212, 212, 217, 208, 208, 209, 209, 220,
+                                                       250, 217}));
+         EXPECT_EQ(p.port.reads, (std::vector<size_t>{2, 2, 2, 2, 15, 15, 17, 17, 15, 15, 15, 15, 13, 13, 17, 17, 17,
+                                                      17, 17, 17, 2, 4, 4, 4, 4, 2, 3, 2}));
          EXPECT_TRUE(p.esc.state.m_bEscIdentified);
          EXPECT_EQ(p.esc.state.m_nEscShown, 2);
          EXPECT_TRUE(p.esc.state.m_bSideButtonsVisible);
