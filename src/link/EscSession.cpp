@@ -138,9 +138,10 @@ bool EscSession::WriteAndVerify(int slot)
     const WireSlot& w = WireSlotOf(slot);
     const int index = settings.slot(slot);
     const uint8_t wire = WireValue(slot, index);
+    const bool custom = UsesCustomFrame(settings, slot, wire);
     for (int round = 0; round < kConfirmRounds; ++round) {
         bool accepted;
-        if (UsesCustomFrame(settings, slot, wire)) {
+        if (custom) {
             const uint8_t frame[4] = {w.setCode, wire, settings.CustomRaw[2 * w.cell],
                                       settings.CustomRaw[2 * w.cell + 1]};
             accepted = WriteUntilAccepted(frame, sizeof frame, kSetUnit);
@@ -153,7 +154,7 @@ bool EscSession::WriteAndVerify(int slot)
         Block back{};
         const bool readBack =
             link.Exchange({cmd::CurrentValues.code}, back.data(), back.size(), cmd::CurrentValues.unit);
-        if (readBack && back[w.byte] == wire) {
+        if (readBack && back[w.byte] == wire && (!custom || CustomCellHeld(w.cell))) {
             // The read-back copy holds the confirmed index (the cut-off keeps its index).
             settings.ReadBack[slot - 1] = slot == ThresholdVCellLiPoCutoff ? index : wire + 1;
             settings.ParamChanged[slot - 1] = false;
@@ -161,6 +162,18 @@ bool EscSession::WriteAndVerify(int slot)
         }
     }
     return false;
+}
+
+// The value byte of a custom set says nothing of its number: the custom cells are read
+// back too, so a number changed on the way is written again rather than confirmed.
+bool EscSession::CustomCellHeld(int cell)
+{
+    std::array<uint8_t, 17> a{};
+    if (!link.Exchange({cmd::CustomCells.code}, a.data(), cmd::CustomCells.answer, cmd::CustomCells.unit)) return false;
+    EscSettings held;
+    DecodeCustomCells(a.data(), cmd::CustomCells.answer, held);
+    return held.CustomRaw[2 * cell] == settings.CustomRaw[2 * cell] &&
+           held.CustomRaw[2 * cell + 1] == settings.CustomRaw[2 * cell + 1];
 }
 
 // A value that could not be written ends the send: the person learns which one, and

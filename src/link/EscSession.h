@@ -69,6 +69,7 @@ public:
 private:
     bool WriteAndVerifyRotation();
     bool WriteAndVerify(int slot);
+    bool CustomCellHeld(int cell);
     bool WriteUntilAccepted(const uint8_t* frame, size_t length, int firstUnit);
     void FailSend(int slot);
     std::optional<Outcome> RefuseWithoutEsc();

@@ -172,11 +172,13 @@ TEST(SendEscSettings, WritesEveryValueInOrderAndVerifiesEach)
     ASSERT_EQ(b.esc.SendEscSettings(), Outcome::Ok);
 
     EXPECT_EQ(b.host.messages, std::vector<std::string>{"Send OK"});
-    // Rotation first, then the fourteen in the send order, each followed by a read-back.
+    // Rotation first, then the fourteen in the send order, each followed by a read-back;
+    // a value sent with its custom number (ABS here) also has the custom cells read back.
     std::vector<uint8_t> expected{235, 216};
     for (uint8_t code : {236, 226, 229, 230, 232, 227, 228, 233, 234, 239, 224, 238, 225, 237}) {
         expected.push_back(code);
         expected.push_back(216);
+        if (code == 227) expected.push_back(245);
     }
     EXPECT_EQ(b.commandBytes(), expected);
     // ABS on Custom goes out as the four-byte frame with its cell; TPX3 off Custom as two.
@@ -243,8 +245,9 @@ TEST(SendEscSettings, BoundedFailureNamesTheParameterAndKeepsMarks)
         const char* unwritten;
         int confirmedBefore; // values of the send order confirmed before the failure
     } cases[] = {
-        // Rotation, cut-off, running mode and TPX3 go through (two exchanges each).
-        {"silent after four values", {.stopAfter = 8}, "QLR3", 3},
+        // Rotation, cut-off, running mode and TPX3 go through (two exchanges each, and
+        // TPX3 on its Custom entry a third for its number).
+        {"silent after four values", {.stopAfter = 9}, "QLR3", 3},
         {"never acknowledges", {.neverAck = true}, "MotorRotation", 0},
         // Only the running mode differs from what the ESC holds.
         {"acknowledges, keeps old value", {.ackNoChange = true}, "Runningmode", 1},
