@@ -35,7 +35,6 @@ namespace {
 constexpr int kSideButtons[] = {IdHome, IdParamMode, IdSend, IdRead, IdDefaults, IdRotation, IdFirmware, IdTeam, IdStyle};
 constexpr int kSetupButtons[] = {IdSaveSetup, IdLoadSetup};
 
-QRect ToQRect(const Rect& r) { return {r.x, r.y, r.w, r.h}; }
 
 } // namespace
 
@@ -51,8 +50,15 @@ MainWindow::MainWindow(Options options)
       options_(std::move(options)),
       ownHost_(options_.host ? nullptr : std::make_unique<WindowHost>(this)),
       host_(options_.host ? *options_.host : *ownHost_),
-      ownBridges_(options_.bridges ? nullptr : std::make_unique<QtBridgeSource>()),
-      bridges_(options_.bridges ? *options_.bridges : *ownBridges_),
+      ownSerial_(options_.serial ? nullptr : std::make_unique<QtSerialPort>()),
+      serial_(options_.serial ? *options_.serial : *ownSerial_),
+      ownClock_(options_.clock ? nullptr : std::make_unique<SystemClock>()),
+      clock_(options_.clock ? *options_.clock : *ownClock_),
+      // A given device is fixed: the poll's discovery sees no other bridge to move to.
+      ownBridges_(!options_.port.empty() ? std::make_unique<FixedBridgeSource>()
+                  : options_.bridges     ? nullptr
+                                         : std::unique_ptr<BridgeSource>(std::make_unique<QtBridgeSource>())),
+      bridges_(ownBridges_ ? *ownBridges_ : *options_.bridges),
       timer_(*this),
       esc_(serial_, host_, &timer_),
       monitor_(esc_, bridges_, clock_, host_),
@@ -228,7 +234,9 @@ void MainWindow::SetButtonPictures()
     }
     buttons_[IdClose]->setPictures(pictures_.windowButton(true, false), pictures_.windowButton(true, true));
     buttons_[IdToggleSize]->setPictures(pictures_.windowButton(false, false), pictures_.windowButton(false, true));
-    buttons_[IdCustom]->setPictures(pictures_.customButton(), pictures_.customButton());
+    const Rect custom = PagePictureLayout(editor_->m_nEditStyle, w.width(), w.height()).customButton;
+    const QPixmap customPicture = pictures_.customButton(QSize(custom.w, custom.h));
+    buttons_[IdCustom]->setPictures(customPicture, customPicture);
 }
 
 void MainWindow::PlaceControls()
@@ -237,6 +245,8 @@ void MainWindow::PlaceControls()
     buttons_[IdClose]->move(CloseButtonRect(w).topLeft());
     buttons_[IdToggleSize]->move(SizeButtonRect(w).topLeft());
     const PagePictures page = PagePictureLayout(editor_->m_nEditStyle, w.width(), w.height());
+    const QPixmap customPicture = pictures_.customButton(QSize(page.customButton.w, page.customButton.h));
+    buttons_[IdCustom]->setPictures(customPicture, customPicture);
     buttons_[IdCustom]->move(page.customButton.x, page.customButton.y);
     for (int id : kSetupButtons) buttons_[id]->move(SetupButtonRect(w, m_bBigScreen, id == IdLoadSetup).topLeft());
     customList_->setGeometry(page.customList.x, page.customList.y, page.customList.w, 28);
@@ -340,8 +350,9 @@ void MainWindow::OnCommand(int id)
 bool MainWindow::HomePageShown() const
 {
     const LinkState& st = esc_.state;
-    if (st.m_nEscShown == 0 || editor_->m_bBoostListMode) return false;
-    return (st.m_bEscView && !editor_->m_bParamMode && editor_->m_nCurPage == 0) || editor_->m_bHomePage;
+    const Editor& ed = *editor_;
+    if (st.m_nEscShown == 0 || ed.m_bBoostListMode || ed.m_bBoostMode || ed.PageOpen()) return false;
+    return (st.m_bEscView && !ed.m_bParamMode) || ed.m_bHomePage;
 }
 
 QString MainWindow::setupFolder() const
@@ -485,6 +496,13 @@ void MainWindow::OnLinkEvent(LinkEvent e)
 {
     switch (e) {
     case LinkEvent::Relayout: ApplyLayout(); break;
+    case LinkEvent::HidePages:
+        // The ESC went away, was declined or hands over to an update: no page stays
+        // open with live controls behind it.
+        if (editor_->m_bDragging) Apply(editor_->OnLButtonUp());
+        editor_->ClearPageFlags();
+        UpdateEditorControls();
+        break;
     case LinkEvent::Shown:
     case LinkEvent::Lost:
     case LinkEvent::Declined:
@@ -595,17 +613,18 @@ void MainWindow::paintEvent(QPaintEvent*)
     if (st.m_nUpdateTarget == 0 || st.m_nUpdateTarget == 1) PaintProgress(p);
     if (st.m_nEscShown == 0) return PaintStartPage(p);
 
-    if (st.m_bEscView && !editor_->m_bParamMode && editor_->m_nCurPage == 0) PaintHomePage(p);
+    if (HomePageShown()) PaintHomePage(p);
     PaintStatusColumn(p);
     PaintDriftArea(p);
+    // The link box in the lower left tells on every page whether the ESC answers.
+    p.drawPixmap(LinkIndicatorRect(size()), pictures_.linkIndicator(!st.m_bEscAbsent));
     // The open recommendation view is read again after every paint (not inside it:
     // reading may have to tell the person something).
     if (editor_->m_bBoostListMode && !rebuildQueued_) {
         rebuildQueued_ = true;
         QTimer::singleShot(0, this, [this] { RebuildRecommendations(); });
     }
-    if (editor_->m_bHomePage) PaintHomePage(p);
-    if (editor_->m_nCurPage != 0 && editor_->m_bPageShown[editor_->m_nCurPage - 1]) PaintParameterPage(p);
+    if (editor_->PageOpen()) PaintParameterPage(p);
 }
 
 // The firmware progress: a bar with its "%d%%" text.
@@ -631,8 +650,8 @@ void MainWindow::PaintDriftArea(QPainter& p)
 
 void MainWindow::PaintStartPage(QPainter& p)
 {
-    // No ESC: no page, whatever was open before.
-    editor_->ClearPageFlags();
+    // No ESC: the start page, whatever was open before (the flags were cleared when
+    // the ESC went, not here: painting changes nothing).
     const QSize w = size();
     p.drawPixmap(ModelPictureRect(w), pictures_.connect());
     if (esc_.state.m_nUpdateTarget != 0) p.drawPixmap(BottomFrameRect(w), pictures_.bottomFrame());
@@ -651,7 +670,6 @@ void MainWindow::PaintHomePage(QPainter& p)
     p.drawPixmap(ModelPictureRect(w), pictures_.model(modelClass));
     const QPixmap caption = pictures_.caption(modelClass);
     if (!caption.isNull()) p.drawPixmap(CaptionRect(w), caption);
-    p.drawPixmap(LinkIndicatorRect(w), pictures_.linkIndicator(!esc_.state.m_bEscAbsent));
 }
 
 void MainWindow::PaintStatusColumn(QPainter& p)
@@ -668,8 +686,7 @@ void MainWindow::PaintStatusColumn(QPainter& p)
 
 void MainWindow::PaintParameterPage(QPainter& p)
 {
-    Editor& ed = *editor_;
-    editor_->ReconcilePage();
+    const Editor& ed = *editor_;
     const int slot = ed.m_nCurPage;
     const int modelClass = esc_.settings.ModelClass;
     const skin::ImageSet set = CurrentSet();
@@ -696,7 +713,7 @@ void MainWindow::PaintParameterPage(QPainter& p)
     }
     p.drawPixmap(PrevArrowRect(w), pictures_.navArrow(false, false));
     p.drawPixmap(NextArrowRect(w, ring), pictures_.navArrow(true, false));
-    p.drawPixmap(ToQRect(page.value), pictures_.title(set, slot, modelClass));
+    p.drawPixmap(ToQRect(page.value), pictures_.title(set, slot, modelClass, page.value.w));
     p.drawPixmap(ToQRect(page.secondValue), pictures_.value(set, slot, ed.DisplayIndex(), modelClass));
 }
 

@@ -46,14 +46,14 @@ public:
     QPixmap segment(ImageSet set, Segment kind) const;    // Low/High 32x50, Custom 328x80
     QPixmap pageBackground(ImageSet set, Style style) const; // 354x382
     QPixmap frame(ImageSet set, Style style) const;          // 354x382, transparent middle
-    QPixmap title(ImageSet set, int slot, int modelClass) const;             // 448x60
+    QPixmap title(ImageSet set, int slot, int modelClass, int width = 448) const; // width x 60
     QPixmap value(ImageSet set, int slot, int index, int modelClass) const;  // 216x78
     QPixmap navArrow(bool next, bool hover) const;                           // 90x20
     // Side column buttons 1003..1011 (Home, Settings, Send, Read, Defaults, Rotation,
     // Firmware, Team, Dial/Bar), and the home page's 1150 and 1151 (Save Setup, Load Setup).
     QPixmap sideButton(ImageSet set, int id, bool hover, QSize size) const;
     QPixmap pageButton(ImageSet set, int slot, int modelClass, bool hover, QSize size) const;
-    QPixmap customButton() const;                          // 180x44
+    QPixmap customButton(QSize size = {180, 44}) const;
     QPixmap windowButton(bool close, bool hover) const;    // 24x24
     QPixmap soundIcon(bool playing) const;                 // 70x40
     QPixmap statusBar() const;                             // 106x26
