@@ -148,8 +148,15 @@ MainWindow::MainWindow(Options options)
     QObject::connect(boostButton_, &QPushButton::clicked, this, [this] { OnCommand(IdBoostList); });
     boostList_ = new QTableWidget(this);
     boostList_->setColumnCount(4);
-    boostList_->horizontalHeader()->hide();
+    boostList_->setHorizontalHeaderLabels({"", "Motor Wind", "Boost Active", "Boost Maximum"});
+    boostList_->setColumnHidden(0, true); // the wind code behind each row
+    boostList_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    boostList_->horizontalHeader()->setStyleSheet(
+        "QHeaderView::section { background: #2a333d; color: white; font: bold 9pt 'Arial'; border: 0;"
+        " border-right: 1px solid #3a4652; padding: 3px; }");
+    boostList_->setAccessibleName("Boost Guide");
     boostList_->verticalHeader()->hide();
+    boostList_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     boostList_->setShowGrid(true);
     boostList_->setSelectionBehavior(QAbstractItemView::SelectRows);
     boostList_->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -283,7 +290,8 @@ void MainWindow::UpdateEditorControls()
     }
     status_->setVisible(shown);
     for (int id : kSetupButtons) buttons_[id]->setVisible(HomePageShown());
-    const QRect list(width() / 2 - 200, m_bBigScreen ? 110 : 80, 400, height() - (m_bBigScreen ? 220 : 170));
+    // Three picture columns of 130 pixels and the scroll bar, between the side and status columns.
+    const QRect list(width() / 2 - 206, m_bBigScreen ? 110 : 80, 412, height() - (m_bBigScreen ? 220 : 170));
     boostButton_->setGeometry(width() / 2 - 90, height() - (m_bBigScreen ? 110 : 90), 180, 40);
     boostButton_->setVisible(shown && c.boostListButton && !editor_->m_bBoostListMode);
     boostList_->setGeometry(list);
@@ -465,8 +473,6 @@ void MainWindow::RebuildRecommendations()
     if (same && boostList_->rowCount() == static_cast<int>(recommendations_.size())) return;
     boostList_->clearContents();
     boostList_->setRowCount(static_cast<int>(recommendations_.size()));
-    const int widths[] = {0, 127, 137, 126};
-    for (int c = 0; c < 4; ++c) boostList_->setColumnWidth(c, widths[c]);
     for (int row = 0; row < boostList_->rowCount(); ++row) {
         const Recommendation& rec = recommendations_[row];
         boostList_->setRowHeight(row, 23);
@@ -487,7 +493,14 @@ void MainWindow::RecommendationClicked(int row)
 {
     if (row < 0) return;
     const int code = row < static_cast<int>(recommendations_.size()) ? recommendations_[row].motorTurn : 19;
-    esc_.SetMotorTurn(static_cast<uint8_t>(code));
+    const Outcome outcome = esc_.SetMotorTurn(static_cast<uint8_t>(code));
+    if (outcome != Outcome::Ok) {
+        // The list stays: the ESC keeps its wind and the person may pick again.
+        host_.message(outcome == Outcome::NoPort ? "The ESC's port could not be opened; the motor wind was not set"
+                                                 : "The ESC did not accept the motor wind",
+                      "", MessageIcon::Warning);
+        return;
+    }
     editor_->BoostEntryPicked();
     UpdateEditorControls();
 }
