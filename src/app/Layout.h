@@ -55,10 +55,12 @@ inline QRect FooterRect(QSize w) { return {w.width() / 2 - 271, w.height() - 168
 inline QRect VersionTextRect(QSize w) { return QRect(QPoint(w.width() / 2 - 100, w.height() - 68), QPoint(w.width() / 2 + 150, w.height() + 12)); }
 inline QRect LinkIndicatorRect(QSize w) { return {4, w.height() - 112, 182, 106}; }
 // The home page's Save Setup and Load Setup buttons, side by side below the caption.
+// In the small layout they stand between the drift sound's two regions, whose row they share.
 inline QRect SetupButtonRect(QSize w, bool big, bool load)
 {
-    const int width = big ? 200 : 150, height = big ? 48 : 36, gap = big ? 16 : 12;
-    const int top = w.height() - (big ? 100 : 56);
+    if (!big) return {w.width() / 2 - 90 + (load ? 96 : 0), w.height() - 50, 90, 36};
+    const int width = 200, height = 48, gap = 16;
+    const int top = w.height() - 100;
     return {w.width() / 2 - width - gap / 2 + (load ? width + gap : 0), top, width, height};
 }
 

@@ -587,7 +587,7 @@ void MainWindow::Apply(const MouseResult& r)
 {
     if (r.captureMouse) grabMouse();
     if (r.releaseMouse) releaseMouse();
-    if (r.drift == MouseResult::Drift::Start) sounds_.StartDrift(this);
+    if (r.drift == MouseResult::Drift::Start) sounds_.StartDrift();
     if (r.drift == MouseResult::Drift::Stop) sounds_.StopDrift();
     if (r.redraw & MouseResult::CustomList) RefreshCustomList();
     if (r.redraw) update();

@@ -3,12 +3,16 @@
 #include "app/Layout.h"
 #include "app/MainWindow.h"
 #include "app/StatusPanel.h"
+#include "app/Sound.h"
 #include "settings/Catalogue.h"
+#include "store/Paths.h"
 #include "sim/Device.h"
 #include "sim/Profile.h"
 #include "support/SimSerialPort.h"
 
+#include <QFile>
 #include <QHeaderView>
+#include <QTemporaryDir>
 #include <QImage>
 #include <QTableWidget>
 #include <QTest>
@@ -113,6 +117,57 @@ class WindowFaultsTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        // No media player back end at all: the drift sound must not need one.
+        qputenv("QT_MEDIA_BACKEND", "none-installed");
+    }
+
+    // The drift sound's regions: a start and a stop with no media back end, no audio
+    // device (the offscreen test machine has none) or a broken file: silence, nothing else.
+    void driftSoundWithoutBackEndOrDeviceIsSilentOnly()
+    {
+        Rig r("drift");
+        QVERIFY(r.PollUntilShown());
+        QCOMPARE(r.s().ModelClass, 2);
+        const QSize w = r.window->size();
+        const QPoint start(w.width() / 2 - 127, w.height() - 32), stop(w.width() / 2 + 135, w.height() - 32);
+        QTest::mouseClick(r.window.get(), Qt::LeftButton, {}, start);
+        QCOMPARE(r.window->editor().m_nDriftSound, 1);
+        r.Shot();
+        QTest::mouseClick(r.window.get(), Qt::LeftButton, {}, stop);
+        QCOMPARE(r.window->editor().m_nDriftSound, 2);
+        QTest::mouseClick(r.window.get(), Qt::LeftButton, {}, start);
+        QCOMPARE(r.window->editor().m_nDriftSound, 1);
+        QVERIFY(r.window->esc().state.m_nEscShown == 2);
+
+        // The loop itself: decoded from the MP3 the build makes, refused from anything else.
+        const QString mp3 = DataFolder() + "/wav/aggressive_drifting_sounds.mp3";
+        if (QFile::exists(mp3)) {
+            Pcm pcm;
+            QVERIFY(DecodeMp3File(mp3, pcm));
+            QVERIFY(pcm.sampleRate >= 8000 && (pcm.channels == 1 || pcm.channels == 2));
+            // About two seconds of engine sound, whole 16-bit frames.
+            QCOMPARE(pcm.samples.size() % (2 * pcm.channels), 0);
+            QVERIFY(pcm.samples.size() / (2 * pcm.channels) > pcm.sampleRate);
+        }
+        QTemporaryDir dir;
+        const QString broken = dir.filePath("broken.mp3");
+        QFile f(broken);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(4096, '\x5a'));
+        f.close();
+        Pcm none;
+        QVERIFY(!DecodeMp3File(broken, none));
+        QVERIFY(none.samples.isEmpty());
+        QVERIFY(!DecodeMp3File(dir.filePath("missing.mp3"), none));
+        DriftLoop loop;
+        loop.Start(broken);
+        loop.Stop();
+        loop.Start(broken);
+        QVERIFY(!loop.audible());
+    }
+
     // A read with a page open shows what the ESC holds, in black, even though the
     // window paints while "Read OK" is up; the next paint does not bring back the
     // unsent value.
