@@ -129,6 +129,7 @@ MainWindow::MainWindow(Options options)
     for (int slot = 1; slot <= kSlotCount; ++slot) makeButton(PageButtonId(slot));
     customList_ = new QComboBox(this);
     customList_->setFocusPolicy(Qt::NoFocus);
+    customList_->setAccessibleName("Custom value");
     customList_->hide();
     QObject::connect(customList_, &QComboBox::activated, this, [this](int item) {
         editor_->PickCustomNumber(item);
@@ -229,18 +230,25 @@ void MainWindow::SetButtonPictures()
     for (int id : kSideButtons) {
         const QSize s = SideButtonRect(w, m_bBigScreen, id).size();
         buttons_[id]->setPictures(pictures_.sideButton(set, id, false, s), pictures_.sideButton(set, id, true, s));
+        buttons_[id]->setCaption(skin::SideButtonCaption(id));
     }
     for (int id : kSetupButtons) {
         const QSize s = SetupButtonRect(w, m_bBigScreen, id == IdLoadSetup).size();
         buttons_[id]->setPictures(pictures_.sideButton(set, id, false, s), pictures_.sideButton(set, id, true, s));
+        buttons_[id]->setCaption(skin::SideButtonCaption(id));
     }
     for (int slot = 1; slot <= kSlotCount; ++slot) {
         const QSize s = PageButtonRect(w, m_bBigScreen, 0).size();
         buttons_[PageButtonId(slot)]->setPictures(pictures_.pageButton(set, slot, modelClass, false, s),
                                                   pictures_.pageButton(set, slot, modelClass, true, s));
+        buttons_[PageButtonId(slot)]->setCaption(QString::fromStdString(skin::PageButtonLabel(slot, modelClass)),
+                                                 QString::fromStdString(SummaryRowLabel(slot, modelClass)));
     }
     buttons_[IdClose]->setPictures(pictures_.windowButton(true, false), pictures_.windowButton(true, true));
+    buttons_[IdClose]->setCaption("Close");
     buttons_[IdToggleSize]->setPictures(pictures_.windowButton(false, false), pictures_.windowButton(false, true));
+    buttons_[IdToggleSize]->setCaption("Window Size", "Switch between the large and the small window");
+    buttons_[IdCustom]->setCaption("Custom", "Choose a custom value for this page");
     const Rect custom = PagePictureLayout(editor_->m_nEditStyle, w.width(), w.height()).customButton;
     const QPixmap customPicture = pictures_.customButton(QSize(custom.w, custom.h));
     buttons_[IdCustom]->setPictures(customPicture, customPicture);

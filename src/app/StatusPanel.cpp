@@ -75,7 +75,8 @@ std::vector<StatusPanel::Text> StatusPanel::Texts() const
         const int y = isSlot ? slotTop + slotRows++ * layout_.slotPitch
                              : layout_.identityTop + identity++ * layout_.identityPitch;
         const int pitch = isSlot ? layout_.slotPitch : layout_.identityPitch;
-        const QRect label(layout_.labelX, y, layout_.labelWidth, layout_.labelHeight);
+        // Each row keeps to its own pitch, label and value alike.
+        const QRect label(layout_.labelX, y, layout_.labelWidth, std::min(layout_.labelHeight, pitch - 2));
         const QString labelText = QString::fromStdString(row.label);
         const QRect labelBox = label.adjusted(4, 0, -2, 0);
         texts.push_back({label, labelBox, labelText, FittingFont(labelText, labelBox, layout_.labelPoints, false),

@@ -19,6 +19,13 @@ ImageButton::ImageButton(const QPixmap& normal, const QPixmap& hover, QWidget* p
     setPictures(normal, hover);
 }
 
+void ImageButton::setCaption(const QString& caption, const QString& description)
+{
+    setText(caption);
+    setAccessibleName(caption);
+    setAccessibleDescription(description.isEmpty() ? caption : description);
+}
+
 void ImageButton::setPictures(const QPixmap& normal, const QPixmap& hover)
 {
     normal_ = normal;

@@ -15,6 +15,9 @@ public:
 
     // Sets both pictures and resizes the button to the normal picture.
     void setPictures(const QPixmap& normal, const QPixmap& hover);
+    // The caption the pictures show, for screen readers: the button's text, accessible
+    // name and description.
+    void setCaption(const QString& caption, const QString& description = {});
     const QPixmap& normalPicture() const { return normal_; }
     const QPixmap& hoverPicture() const { return hover_; }
     bool isHovered() const { return hovered_; }

@@ -727,7 +727,11 @@ void PaintButton(QPainter& p, QSize size, const Theme& th, bool hover, const QSt
     }
 }
 
-QString SideLabel(int id)
+QString SideLabel(int id) { return SideButtonCaption(id); }
+
+} // namespace
+
+QString SideButtonCaption(int id)
 {
     switch (id) {
     case 1003: return QStringLiteral("Home");
@@ -744,6 +748,8 @@ QString SideLabel(int id)
     default: return {};
     }
 }
+
+namespace {
 
 struct CaptionText {
     QString main, sub;

@@ -25,6 +25,9 @@ ImageSet ImageSetFor(int modelClass, int variantLetter);
 // derived from the slot's summary-row label; empty outside slots 1..14.
 std::string PageButtonLabel(int slot, int modelClass);
 
+// The caption of side button 1003..1011 or of the home page's 1150 and 1151.
+QString SideButtonCaption(int id);
+
 // The turns shown for a recommendation motor-wind picture (1..16), e.g. "3.5T"; empty otherwise.
 std::string WindLabel(int recommendationIndex);
 
