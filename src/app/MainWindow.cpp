@@ -227,20 +227,22 @@ void MainWindow::SetButtonPictures()
     const skin::ImageSet set = CurrentSet();
     const int modelClass = esc_.settings.ModelClass;
     const QSize w = size();
+    // The pictures are painted when a button is first shown: most are hidden at start.
     for (int id : kSideButtons) {
         const QSize s = SideButtonRect(w, m_bBigScreen, id).size();
-        buttons_[id]->setPictures(pictures_.sideButton(set, id, false, s), pictures_.sideButton(set, id, true, s));
+        buttons_[id]->setPictureSource(s, [this, set, id, s](bool hover) { return pictures_.sideButton(set, id, hover, s); });
         buttons_[id]->setCaption(skin::SideButtonCaption(id));
     }
     for (int id : kSetupButtons) {
         const QSize s = SetupButtonRect(w, m_bBigScreen, id == IdLoadSetup).size();
-        buttons_[id]->setPictures(pictures_.sideButton(set, id, false, s), pictures_.sideButton(set, id, true, s));
+        buttons_[id]->setPictureSource(s, [this, set, id, s](bool hover) { return pictures_.sideButton(set, id, hover, s); });
         buttons_[id]->setCaption(skin::SideButtonCaption(id));
     }
     for (int slot = 1; slot <= kSlotCount; ++slot) {
         const QSize s = PageButtonRect(w, m_bBigScreen, 0).size();
-        buttons_[PageButtonId(slot)]->setPictures(pictures_.pageButton(set, slot, modelClass, false, s),
-                                                  pictures_.pageButton(set, slot, modelClass, true, s));
+        buttons_[PageButtonId(slot)]->setPictureSource(s, [this, set, slot, modelClass, s](bool hover) {
+            return pictures_.pageButton(set, slot, modelClass, hover, s);
+        });
         buttons_[PageButtonId(slot)]->setCaption(QString::fromStdString(skin::PageButtonLabel(slot, modelClass)),
                                                  QString::fromStdString(SummaryRowLabel(slot, modelClass)));
     }
@@ -249,9 +251,7 @@ void MainWindow::SetButtonPictures()
     buttons_[IdToggleSize]->setPictures(pictures_.windowButton(false, false), pictures_.windowButton(false, true));
     buttons_[IdToggleSize]->setCaption("Window Size", "Switch between the large and the small window");
     buttons_[IdCustom]->setCaption("Custom", "Choose a custom value for this page");
-    const Rect custom = PagePictureLayout(editor_->m_nEditStyle, w.width(), w.height()).customButton;
-    const QPixmap customPicture = pictures_.customButton(QSize(custom.w, custom.h));
-    buttons_[IdCustom]->setPictures(customPicture, customPicture);
+
 }
 
 void MainWindow::PlaceControls()
@@ -260,8 +260,8 @@ void MainWindow::PlaceControls()
     buttons_[IdClose]->move(CloseButtonRect(w).topLeft());
     buttons_[IdToggleSize]->move(SizeButtonRect(w).topLeft());
     const PagePictures page = PagePictureLayout(editor_->m_nEditStyle, w.width(), w.height());
-    const QPixmap customPicture = pictures_.customButton(QSize(page.customButton.w, page.customButton.h));
-    buttons_[IdCustom]->setPictures(customPicture, customPicture);
+    const QSize customSize(page.customButton.w, page.customButton.h);
+    buttons_[IdCustom]->setPictureSource(customSize, [this, customSize](bool) { return pictures_.customButton(customSize); });
     buttons_[IdCustom]->move(page.customButton.x, page.customButton.y);
     for (int id : kSetupButtons) buttons_[id]->move(SetupButtonRect(w, m_bBigScreen, id == IdLoadSetup).topLeft());
     customList_->setGeometry(page.customList.x, page.customList.y, page.customList.w, 28);
