@@ -241,6 +241,37 @@ private slots:
         QVERIFY(!r.window->control(1090)->isVisible());
     }
 
+    // A device given with --port stays the one the window uses: the poll's discovery,
+    // which runs whenever the port cannot be opened or nothing answers, finds nothing
+    // to move to.
+    void aGivenPortStaysFixed()
+    {
+        VirtualClock clock;
+        escsim::Device device(*escsim::profileByName("pro"));
+        SimSerialPort port(device, clock);
+        FixedBridgeSource other({Bridge{kCp210xVendorId, 0xEA60, "OTHER", "/dev/other-bridge"}});
+        valkoran::testing::PaintingHost host;
+        MainWindow::Options o;
+        o.host = &host;
+        o.bridges = &other;
+        o.serial = &port;
+        o.clock = &clock;
+        o.port = "/dev/given";
+        o.availableHeight = 600;
+        o.startPoll = false;
+        MainWindow w(o);
+        for (bool unplugged : {false, true, false}) {
+            port.unplugged = unplugged;
+            device.setSilent(unplugged);
+            for (int i = 0; i < 6; ++i) {
+                w.monitor().PollEscLink();
+                clock.advance(500);
+            }
+            QCOMPARE(w.esc().link.m_strComPort, std::string("/dev/given"));
+        }
+        QCOMPARE(w.esc().state.m_nEscShown, 2);
+    }
+
     // A row of the Boost Guide: the wind goes in and the boost pages show, without the
     // home page under them; a wind the ESC does not take is told and the list stays.
     void boostGuidePickShowsTheBoostPagesOrTellsTheRefusal()
