@@ -141,6 +141,8 @@ MainWindow::MainWindow(Options options)
     // The boost recommendation: its button and its list of pictures.
     boostButton_ = new QPushButton("Boost Guide", this);
     boostButton_->setFocusPolicy(Qt::NoFocus);
+    boostButton_->setAccessibleName("Boost Guide");
+    boostButton_->setAccessibleDescription("Motor winds with their boost settings, to write one into the ESC");
     boostButton_->setStyleSheet(
         "QPushButton { color: white; font: bold 11pt 'Arial'; border: 2px solid #9be22d; border-radius: 8px;"
         " background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #34404c, stop:1 #151b22); padding: 6px; }"

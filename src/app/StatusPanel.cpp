@@ -62,12 +62,12 @@ std::vector<StatusPanel::Text> StatusPanel::Texts() const
 {
     std::vector<Text> texts;
     const auto rows = editor_.SummaryRows();
-    // Visible rows stand one under the other: identity rows first, then the slots,
-    // which start below the last identity row when there are more of those than usual.
+    // Visible rows stand one under the other: identity rows first, then the slots right
+    // below the last identity row this ESC has (no gap where hidden rows would be).
     int identityCount = 0;
     for (const SummaryRow& row : rows)
         if (row.visible && row.kind != SummaryRowKind::Slot) ++identityCount;
-    const int slotTop = std::max(layout_.slotTop, layout_.identityTop + identityCount * layout_.identityPitch + 6);
+    const int slotTop = layout_.identityTop + identityCount * layout_.identityPitch + 8;
     int identity = 0, slotRows = 0;
     for (const SummaryRow& row : rows) {
         if (!row.visible) continue;

@@ -3,8 +3,8 @@
 // boost pages, update mode) in both layouts on every demo ESC. No two visible
 // controls overlap, no control covers a picture the page paints for the person to
 // read or press, the page's plates stay between the side and status columns, every
-// text of the status column fits its box at the installed fonts, and painting
-// changes nothing.
+// text of the status column fits its box at the installed fonts, every button has an
+// accessible name and description, and painting changes nothing.
 #include "app/Layout.h"
 #include "app/MainWindow.h"
 #include "app/StatusPanel.h"
@@ -59,6 +59,12 @@ QStringList Check(MainWindow& w, const std::vector<Painted>& painted, const QRec
                 faults << QString("%1 overlaps %2").arg(NameOf(shown[i]), NameOf(shown[j]));
     for (QWidget* c : shown) {
         if (!w.rect().contains(c->geometry())) faults << QString("%1 leaves the window").arg(NameOf(c));
+        // A screen reader names every button the skin paints, and tells what it is.
+        if (auto* b = qobject_cast<QAbstractButton*>(c); b && (b->accessibleName().isEmpty() || b->accessibleDescription().isEmpty()))
+            faults << QString("a %1 at (%2, %3) has no accessible name or description")
+                          .arg(c->metaObject()->className())
+                          .arg(c->x())
+                          .arg(c->y());
         for (const Painted& p : painted)
             if (c->geometry().intersects(p.rect)) faults << QString("%1 covers the %2").arg(NameOf(c), p.what);
     }
