@@ -721,13 +721,21 @@ void MainWindow::PaintParameterPage(QPainter& p)
     p.drawPixmap(ToQRect(page.dial), pictures_.pageBackground(set, style));
     p.drawPixmap(ToQRect(page.dial), pictures_.frame(set, style));
 
-    // The custom position: the custom entry itself, or step 10 where the last entry is "Custom".
+    // The custom position: whenever the value shown is the slot's "Custom" entry, which
+    // with ten values or fewer is where step 10 lands (slot 5's step 10 is its eleventh value).
     const int step = ed.DisplayStep();
     const int customIndex = CustomIndex(slot);
-    const bool customAtTen = step == 10 && customIndex != 0 && esc_.settings.options(slot) >= customIndex;
-    const bool custom = step == -1 || customAtTen;
+    const bool custom = step == -1 || (customIndex != 0 && ed.DisplayIndex() == customIndex);
+    // Slot 5 with twelve values has a step 0 before step 1, lit once the slot has a value.
+    const bool twelve = TwelveValueDial(esc_.settings, slot);
+    const bool zeroLit = ed.DisplayIndex() >= 1;
+    const skin::ZeroStep zero = !twelve ? skin::ZeroStep::None : zeroLit ? skin::ZeroStep::Lit : skin::ZeroStep::Dark;
+    if (!ring && twelve) {
+        const QRect cell = BarSegmentRect(w, -1);
+        p.drawPixmap(QRect(cell.topLeft(), QSize(32, 66)), pictures_.zeroCell(set, zeroLit));
+    }
     if (ring) {
-        p.drawPixmap(DialRect(w), pictures_.dial(set, custom ? -1 : step));
+        p.drawPixmap(DialRect(w), pictures_.dial(set, custom ? -1 : step, zero));
     } else if (custom) {
         p.drawPixmap(BarCustomRect(w), pictures_.segment(set, skin::Segment::Custom));
     } else {

@@ -33,6 +33,9 @@ bool InHybridGroupB(int slot)
 constexpr std::array<double, 9> kRingUnitEnds{0.5, 1.0, 1.6, 2.3, 3.1, 3.82, 4.5, 5.14, 5.72};
 // The painted ring leaves a gap at the bottom and between its segments.
 constexpr double kRingBottomGap = 0.06, kRingSegmentGap = 0.025;
+// The twelve-value dial of slot 5: step 0 from 6.05 round to 0.25, unit 1 from 0.25,
+// unit 10 from 5.8 (5.72-5.8 keeps the dial where it is).
+constexpr float kTwelveZeroFrom = 6.05f, kTwelveUnitOneFrom = 0.25f, kTwelveUnitTenFrom = 5.8f, kTwelveStillFrom = 5.72f;
 
 // The unit of text a custom list item carries after its number.
 const char* CustomUnit(int slot, int modelClass)
@@ -98,11 +101,20 @@ int RingUnit(float angle)
     return 10;
 }
 
-Arc RingUnitArc(int unit)
+bool TwelveValueDial(const EscSettings& s, int slot) { return slot == ABS && s.options(ABS) >= 10; }
+
+Arc RingUnitArc(int unit, bool twelve)
 {
-    unit = std::clamp(unit, 1, 10);
-    const double from = unit == 1 ? kRingBottomGap : kRingUnitEnds[unit - 2];
-    const double to = unit == 10 ? 2 * std::numbers::pi - kRingBottomGap : kRingUnitEnds[unit - 1];
+    constexpr double twoPi = 2 * std::numbers::pi;
+    unit = std::clamp(unit, twelve ? 0 : 1, 10);
+    double from = unit == 1 ? kRingBottomGap : kRingUnitEnds[std::max(unit - 2, 0)];
+    double to = unit == 10 ? twoPi - kRingBottomGap : kRingUnitEnds[std::max(unit - 1, 0)];
+    if (twelve) {
+        // The ends of the ring belong to step 0; units 1 and 10 keep to 0.25-0.5 and 5.8-6.05.
+        if (unit == 0) from = kTwelveZeroFrom - twoPi, to = kTwelveUnitOneFrom;
+        if (unit == 1) from = kTwelveUnitOneFrom;
+        if (unit == 10) from = kTwelveUnitTenFrom, to = kTwelveZeroFrom;
+    }
     return {from + kRingSegmentGap, to - kRingSegmentGap};
 }
 
@@ -403,16 +415,16 @@ bool Editor::RingStep(float angle)
 {
     // Slot 5 with its twelve values uses both ends of the ring for the first value,
     // and leaves a narrow band before the last unit where the dial stays put.
-    if (m_nEditSlot == ABS && esc_.settings.options(ABS) >= 10) {
-        if (angle < 0.25f || angle >= 6.05f) {
+    if (TwelveValueDial(esc_.settings, m_nEditSlot)) {
+        if (angle < kTwelveUnitOneFrom || angle >= kTwelveZeroFrom) {
             m_nStep = 0;
             return true;
         }
-        if (angle >= 5.8f) {
+        if (angle >= kTwelveUnitTenFrom) {
             m_nStep = UnitStep(10);
             return true;
         }
-        if (angle >= 5.72f) return false;
+        if (angle >= kTwelveStillFrom) return false;
     }
     m_nStep = UnitStep(RingUnit(angle));
     return true;
@@ -422,7 +434,7 @@ bool Editor::BarStep(int x, int W)
 {
     // Ten cells of 24 pixels; slot 5 with its twelve values has one more to the left.
     const int left = W / 2 - 128;
-    if (m_nEditSlot == ABS && esc_.settings.options(ABS) >= 10 && x >= left - 24 && x < left) {
+    if (TwelveValueDial(esc_.settings, m_nEditSlot) && x >= left - 24 && x < left) {
         m_nStep = 0;
         return true;
     }

@@ -62,9 +62,13 @@ Point PointOnDial(Point centre, double angle, double radius);
 int RingUnit(float angle);
 // The arc on which ring unit u (1..10) is painted, inside the angles that select it.
 struct Arc {
-    double from, to; // radians as DialAngle, from < to
+    double from, to; // radians as DialAngle, from < to (from may be below 0 across the bottom)
 };
-Arc RingUnitArc(int unit);
+// Slot 5 with its twelve values has a step 0 ("8%") at the bottom of the ring and left
+// of the bar, and its first and tenth units are narrower.
+bool TwelveValueDial(const EscSettings& s, int slot);
+// `unit` 0 only for the twelve-value dial.
+Arc RingUnitArc(int unit, bool twelve = false);
 // A press on the ring dial.
 bool OnRing(int x, int y, int W, int H);
 

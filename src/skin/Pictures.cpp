@@ -220,8 +220,9 @@ void PaintBackground(QPainter& p, int W, int H, bool big, bool premium)
 // ---------------------------------------------------------------------------------
 // The dial.
 
-void PaintDial(QPainter& p, const Theme& th, int step)
+void PaintDial(QPainter& p, const Theme& th, int step, ZeroStep zero)
 {
+    const bool twelve = zero != ZeroStep::None;
     const QPointF c(175, 175);
     const bool custom = step == -1;
     const int lit = (step >= 1 && step <= 10) ? step : 0;
@@ -254,12 +255,12 @@ void PaintDial(QPainter& p, const Theme& th, int step)
     }
 
     // Ten segments round the dial from the bottom, clockwise, each on the angles that
-    // select its step.
-    for (int i = 0; i < 10; ++i) {
-        const Arc arc = RingUnitArc(i + 1);
+    // select its step (and the twelve-value dial's step 0 across the bottom).
+    for (int i = twelve ? -1 : 0; i < 10; ++i) {
+        const Arc arc = RingUnitArc(i + 1, twelve);
         const qreal a0 = qRadiansToDegrees(arc.from), a1 = qRadiansToDegrees(arc.to);
         const QPainterPath seg = RingSector(c, inner, outer, a0, a1);
-        const bool on = custom || i < lit;
+        const bool on = i < 0 ? zero == ZeroStep::Lit || custom : custom || i < lit;
         const QColor col = custom ? Mix(th.accent, th.light, 0.2)
                                   : i < 6 ? th.accent : Mix(th.accent, th.hot, (i - 5) / 4.0);
         if (on) {
@@ -296,7 +297,7 @@ void PaintDial(QPainter& p, const Theme& th, int step)
     // Fine scale inside the ring: a major mark where each step begins.
     p.setBrush(Qt::NoBrush);
     for (int i = 0; i <= 10; ++i) {
-        const qreal a = qRadiansToDegrees(i < 10 ? RingUnitArc(i + 1).from : RingUnitArc(10).to);
+        const qreal a = qRadiansToDegrees(i < 10 ? RingUnitArc(i + 1, twelve).from : RingUnitArc(10, twelve).to);
         p.setPen(QPen(QColor(255, 255, 255, 90), 1.6));
         p.drawLine(OnCircle(c, inner - 4, a), OnCircle(c, inner - 12, a));
     }
@@ -307,7 +308,7 @@ void PaintDial(QPainter& p, const Theme& th, int step)
 
     // Pointer marker at the end of the lit arc.
     if (lit > 0 || custom) {
-        const qreal a = qRadiansToDegrees(RingUnitArc(custom ? 10 : lit).to);
+        const qreal a = qRadiansToDegrees(RingUnitArc(custom ? 10 : lit, twelve).to);
         QPainterPath tri;
         const QPointF tip = OnCircle(c, outer + 2, a);
         tri.moveTo(tip);
@@ -1085,11 +1086,28 @@ QPixmap Pictures::statusColumn(QSize size) const
     });
 }
 
-QPixmap Pictures::dial(ImageSet set, int step) const
+QPixmap Pictures::dial(ImageSet set, int step, ZeroStep zero) const
 {
     const int normal = step == -1 ? -1 : (step >= 1 && step <= 10 ? step : 0);
-    return cached(QStringLiteral("dial/%1/%2").arg(SetKey(set)).arg(normal), {350, 350},
-                  [&](QPainter& p) { PaintDial(p, ThemeOf(set), normal); });
+    return cached(QStringLiteral("dial/%1/%2/%3").arg(SetKey(set)).arg(normal).arg(static_cast<int>(zero)), {350, 350},
+                  [&](QPainter& p) { PaintDial(p, ThemeOf(set), normal, zero); });
+}
+
+QPixmap Pictures::zeroCell(ImageSet set, bool lit) const
+{
+    return cached(QStringLiteral("zerocell/%1/%2").arg(SetKey(set)).arg(lit), {32, 66}, [&](QPainter& p) {
+        const Theme th = ThemeOf(set);
+        if (lit) {
+            PaintSegment(p, th.accent);
+        } else {
+            p.setPen(QPen(Alpha(th.accent, 90), 1));
+            p.setBrush(QColor(0x05, 0x07, 0x0A, 200));
+            p.drawPath(SegmentShape(QRectF(0, 0, 32, 50)));
+        }
+        p.setFont(Font(10, true));
+        p.setPen(QColor(0x7A, 0x86, 0x96));
+        p.drawText(QRectF(2, 52, 24, 14), Qt::AlignCenter, QStringLiteral("0"));
+    });
 }
 
 QPixmap Pictures::segment(ImageSet set, Segment kind) const

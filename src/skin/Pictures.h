@@ -17,6 +17,8 @@ enum class ImageSet { Standard, Pro, Hybrid }; // Hybrid = model class 6
 enum class Layout { Small, Big };               // 800x600, 1024x768
 enum class Style { Ring = 1, Bar = 2 };
 enum class Segment { Low, High, Custom };
+// The twelve-value dial's step 0: none on other dials, dark while unset, lit once set.
+enum class ZeroStep { None, Dark, Lit };
 
 // Class 6 -> Hybrid; variant letter 'P' -> Pro; anything else -> Standard.
 ImageSet ImageSetFor(int modelClass, int variantLetter);
@@ -45,7 +47,9 @@ public:
     QPixmap linkIndicator(bool present) const;     // 182x106
     QPixmap statusColumn(QSize size) const;        // any size
     // 350x350; 1..10 ring lit up to the step, 0 and 11 empty, -1 custom.
-    QPixmap dial(ImageSet set, int step) const;
+    QPixmap dial(ImageSet set, int step, ZeroStep zero = ZeroStep::None) const;
+    // The bar's step-0 cell of the twelve-value slot with its "0" under it: 32x66.
+    QPixmap zeroCell(ImageSet set, bool lit) const;
     QPixmap segment(ImageSet set, Segment kind) const;    // Low/High 32x50, Custom 328x80
     QPixmap pageBackground(ImageSet set, Style style) const; // 354x382
     QPixmap frame(ImageSet set, Style style) const;          // 354x382, transparent middle

@@ -29,9 +29,10 @@ using valkoran::testing::SimSerialPort;
 namespace {
 
 // The press point of what changed between two pictures of the page: the centre of
-// the pixels that differ clearly, inside `area` and outside the `masks`.
+// the pixels that differ clearly, inside `area`, outside the `masks` and, for the
+// ring, within the band of its segments (not the hub's number nor the pointer mark).
 std::optional<QPoint> CentreOfChange(const QImage& a, const QImage& b, const QRect& area, const std::vector<QRect>& masks,
-                                     QPoint hubCentre = {}, int hubRadius = 0)
+                                     QPoint hubCentre = {}, int bandFrom = 0, int bandTo = 0)
 {
     double sx = 0, sy = 0;
     long n = 0;
@@ -39,7 +40,10 @@ std::optional<QPoint> CentreOfChange(const QImage& a, const QImage& b, const QRe
         for (int x = area.left(); x <= area.right(); ++x) {
             bool masked = false;
             for (const QRect& m : masks) masked = masked || m.contains(x, y);
-            if (hubRadius > 0 && std::hypot(x - hubCentre.x(), y - hubCentre.y()) < hubRadius) masked = true;
+            if (bandTo > 0) {
+                const double r = std::hypot(x - hubCentre.x(), y - hubCentre.y());
+                masked = masked || r < bandFrom || r > bandTo;
+            }
             if (masked) continue;
             const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
             const int d = std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q));
@@ -307,44 +311,55 @@ private slots:
     // step, in both layouts: found from the pictures, not from the arithmetic.
     void theCentreOfEveryPaintedSegmentSelectsIt()
     {
+        struct Dial {
+            int slot, options, firstStep;
+        } dials[] = {
+            {ThrottlePercentReverse, 10, 1}, // ten steps
+            {ABS, 12, 0},                    // slot 5's twelve values: a step 0 before them
+        };
         for (bool big : {false, true})
-            for (bool bar : {false, true}) {
-                Rig r("pro", big);
-                QVERIFY(r.PollUntilShown());
-                const int slot = ThrottlePercentReverse;
-                r.s().OptionCount[slot - 1] = 10;
-                if (bar) r.window->OnCommand(IdStyle);
-                r.window->OnCommand(IdParamMode);
-                r.window->OnCommand(PageButtonId(slot));
-                const QSize w = r.window->size();
-                const PagePictures page = PagePictureLayout(r.window->editor().m_nEditStyle, w.width(), w.height());
-                const QRect area = ToQRect(page.dial);
-                const std::vector<QRect> masks{ToQRect(page.secondValue), ToQRect(page.value)};
-                const Point c = DialCentre(w.width(), w.height());
-                auto showStep = [&](int step) {
-                    r.s().setSlot(slot, step == 0 ? 0 : StepToIndex(r.s(), slot, step));
-                    r.s().DialStep[slot - 1] = 0;
-                    return r.Shot();
-                };
-                for (int step = 1; step <= 10; ++step) {
-                    const QImage before = showStep(step - 1);
-                    const QImage after = showStep(step);
-                    const auto centre = CentreOfChange(before, after, area, masks, QPoint(c.x, c.y),
-                                                       bar ? 0 : int(kRingInner) - 8);
-                    QVERIFY2(centre.has_value(), qPrintable(QString("step %1 painted nothing").arg(step)));
-                    r.s().setSlot(slot, 1);
-                    r.s().DialStep[slot - 1] = 0;
-                    QTest::mousePress(r.window.get(), Qt::LeftButton, {}, *centre);
-                    const int got = r.window->editor().m_nStep;
-                    QTest::mouseRelease(r.window.get(), Qt::LeftButton, {}, *centre);
-                    QVERIFY2(got == step, qPrintable(QString("%1 %2: segment %3 drawn round (%4, %5) selects %6")
-                                                         .arg(big ? "big" : "small", bar ? "bar" : "ring")
-                                                         .arg(step)
-                                                         .arg(centre->x())
-                                                         .arg(centre->y())
-                                                         .arg(got)));
+            for (bool bar : {false, true})
+                for (const Dial& d : dials) {
+                    Rig r("pro", big);
+                    QVERIFY(r.PollUntilShown());
+                    r.s().OptionCount[d.slot - 1] = d.options;
+                    if (bar) r.window->OnCommand(IdStyle);
+                    r.window->OnCommand(IdParamMode);
+                    r.window->OnCommand(PageButtonId(d.slot));
+                    const QSize w = r.window->size();
+                    const PagePictures page = PagePictureLayout(r.window->editor().m_nEditStyle, w.width(), w.height());
+                    const QRect area = ToQRect(page.dial);
+                    const std::vector<QRect> masks{ToQRect(page.secondValue), ToQRect(page.value)};
+                    const Point c = DialCentre(w.width(), w.height());
+                    // Index 0 shows no value at all; otherwise the index of the step.
+                    auto show = [&](int index) {
+                        r.s().setSlot(d.slot, index);
+                        r.s().DialStep[d.slot - 1] = 0;
+                        return r.Shot();
+                    };
+                    for (int step = d.firstStep; step <= 10; ++step) {
+                        const int index = StepToIndex(r.s(), d.slot, step);
+                        const int previous = step == d.firstStep ? 0 : StepToIndex(r.s(), d.slot, step - 1);
+                        const QImage before = show(previous);
+                        const QImage after = show(index);
+                        const auto centre = CentreOfChange(before, after, area, masks, QPoint(c.x, c.y),
+                                                           int(kRingInner), bar ? 0 : int(kRingOuter));
+                        const QString where = QString("%1 %2 slot %3 step %4")
+                                                  .arg(big ? "big" : "small", bar ? "bar" : "ring")
+                                                  .arg(d.slot)
+                                                  .arg(step);
+                        QVERIFY2(centre.has_value(), qPrintable(where + ": nothing painted"));
+                        show(previous == 0 ? StepToIndex(r.s(), d.slot, 10) : previous);
+                        QTest::mousePress(r.window.get(), Qt::LeftButton, {}, *centre);
+                        const int got = r.window->editor().m_nStep;
+                        QTest::mouseRelease(r.window.get(), Qt::LeftButton, {}, *centre);
+                        QVERIFY2(got == step, qPrintable(QString("%1: drawn round (%2, %3) selects %4")
+                                                             .arg(where)
+                                                             .arg(centre->x())
+                                                             .arg(centre->y())
+                                                             .arg(got)));
+                    }
                 }
-            }
     }
 
     // Painting changes nothing: every page of every demo ESC, painted again and again,
