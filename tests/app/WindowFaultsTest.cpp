@@ -286,6 +286,7 @@ private slots:
         r.window->OnCommand(IdBoostList);
         QTableWidget* list = r.window->recommendationList();
         QVERIFY(list->isVisible());
+        QVERIFY(r.window->recommendationRows().size() > 2);
         QVERIFY(!list->horizontalHeader()->isHidden());
         QCOMPARE(list->horizontalHeaderItem(1)->text(), QString("Motor Wind"));
 
