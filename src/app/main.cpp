@@ -2,9 +2,9 @@
 //
 //   valkoran [--demo] [--demo-profile NAME] [--port PATH] [--assets DIR]
 //            [--screenshot FILE [--after MS]]
-#include "app/ContactSheet.h"
 #include "app/MainWindow.h"
 #include "link/DemoEsc.h"
+#include "app/ContactSheet.h"
 
 #include "store/Paths.h"
 
