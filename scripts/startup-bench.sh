@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Start-up of the window against a bare Qt window of the same size: time to the first
 # painted frame and peak memory, the two programs alternated for several rounds on
 # the offscreen platform, medians and ratios printed.

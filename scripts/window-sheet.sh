@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The window's contact sheets: for each demo ESC one PNG with every page (start, home,
 # page buttons, each parameter page as ring and as bar, the Boost Guide) in both
 # layouts, rendered offscreen. For a person to look at; not a test.

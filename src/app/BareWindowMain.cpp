@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // bare-window: the yardstick for the window's start-up. A plain frameless Qt window
 // of the same size, timed from the start of main to its first painted frame the
 // same way `valkoran --first-frame` is.

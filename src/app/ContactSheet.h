@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's contact sheet: every page of the attached ESC in both layouts, side by
 // side on one picture, for a person to look over the whole window at once.
 #pragma once

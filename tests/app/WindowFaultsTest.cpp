@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window against the simulated ESC in process (virtual time, no pty): what it
 // shows is what the ESC holds, and it answers where it draws.
 #include "app/Layout.h"

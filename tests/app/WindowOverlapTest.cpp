@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The layout check of the window as it is: every page (start, home, the page buttons,
 // each parameter page in ring and bar, a custom value open, the Boost Guide and its
 // boost pages, update mode) in both layouts on every demo ESC. No two visible

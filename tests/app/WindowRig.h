@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window on one demo ESC behind the serial seam, in virtual time, with message
 // boxes that let the window paint while they are up.
 #pragma once
