@@ -9,7 +9,7 @@ BUILD="${BUILD_DIR:-$ROOT/build}"
 
 PACKAGES=(
   cmake ninja-build g++ pkg-config
-  qt6-base-dev qt6-serialport-dev qt6-multimedia-dev fonts-dejavu-core lame
+  qt6-base-dev qt6-serialport-dev qt6-multimedia-dev libmpg123-dev fonts-dejavu-core lame
   libgtest-dev libgmock-dev libsqlite3-dev
   dpkg-dev debootstrap
   help2man lintian appstream

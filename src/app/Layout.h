@@ -3,6 +3,8 @@
 // to the window's width and height, so one set of rules serves both sizes.
 #pragma once
 
+#include "settings/Editor.h"
+
 #include <QRect>
 #include <QSize>
 
@@ -54,21 +56,26 @@ inline QRect FooterRect(QSize w) { return {w.width() / 2 - 271, w.height() - 168
 inline QRect VersionTextRect(QSize w) { return QRect(QPoint(w.width() / 2 - 100, w.height() - 68), QPoint(w.width() / 2 + 150, w.height() + 12)); }
 inline QRect LinkIndicatorRect(QSize w) { return {4, w.height() - 112, 182, 106}; }
 // The home page's Save Setup and Load Setup buttons, side by side below the caption.
+// In the small layout they stand between the drift sound's two regions, whose row they share.
 inline QRect SetupButtonRect(QSize w, bool big, bool load)
 {
-    const int width = big ? 200 : 150, height = big ? 48 : 36, gap = big ? 16 : 12;
-    const int top = w.height() - (big ? 100 : 56);
+    if (!big) return {w.width() / 2 - 90 + (load ? 96 : 0), w.height() - 50, 90, 36};
+    const int width = 200, height = 48, gap = 16;
+    const int top = w.height() - 100;
     return {w.width() / 2 - width - gap / 2 + (load ? width + gap : 0), top, width, height};
 }
 
-// Bar segment i (0-based) of a parameter page in bar style, and the single custom bar.
-inline QRect BarSegmentRect(QSize w, int i) { return {w.width() / 2 + 24 * i - 128, w.height() / 2 - 38, 32, 50}; }
-inline QRect BarCustomRect(QSize w) { return {w.width() / 2 - 136, w.height() / 2 - 44, 328, 80}; }
-// The ring's 350 x 350 picture, centred where the dial measures its angles from.
-inline QRect DialRect(QSize w) { return {w.width() / 2 - 175, w.height() * 282 / 600 - 175, 350, 350}; }
-
-// The previous / next page arrows (the regions the editor answers to).
-inline QRect PrevArrowRect(QSize w) { return {w.width() / 2 - 45, w.height() / 2 - 226, 90, 16}; }
-inline QRect NextArrowRect(QSize w, bool ring) { return {w.width() / 2 - 45, w.height() / 2 + (ring ? 220 : 228), 90, 20}; }
+// The page's ring, bar and arrows: the editor's geometry, which also answers the presses.
+inline QRect ToQRect(const Rect& r) { return {r.x, r.y, r.w, r.h}; }
+inline QRect BarSegmentRect(QSize w, int i) { return ToQRect(valkoran::BarSegmentRect(w.width(), w.height(), i)); }
+inline QRect BarCustomRect(QSize w) { return ToQRect(valkoran::BarCustomRect(w.width(), w.height())); }
+// The dial picture, centred where the dial measures its angles from.
+inline QRect DialRect(QSize w)
+{
+    const Point c = DialCentre(w.width(), w.height());
+    return {c.x - kDialPicture / 2, c.y - kDialPicture / 2, kDialPicture, kDialPicture};
+}
+inline QRect PrevArrowRect(QSize w) { return ToQRect(valkoran::PrevArrowRect(w.width(), w.height())); }
+inline QRect NextArrowRect(QSize w, bool ring) { return ToQRect(valkoran::NextArrowRect(w.width(), w.height(), ring)); }
 
 } // namespace valkoran::app

@@ -36,7 +36,6 @@ namespace {
 constexpr int kSideButtons[] = {IdHome, IdParamMode, IdSend, IdRead, IdDefaults, IdRotation, IdFirmware, IdTeam, IdStyle};
 constexpr int kSetupButtons[] = {IdSaveSetup, IdLoadSetup};
 
-QRect ToQRect(const Rect& r) { return {r.x, r.y, r.w, r.h}; }
 
 } // namespace
 
@@ -52,8 +51,15 @@ MainWindow::MainWindow(Options options)
       options_(std::move(options)),
       ownHost_(options_.host ? nullptr : std::make_unique<WindowHost>(this)),
       host_(options_.host ? *options_.host : *ownHost_),
-      ownBridges_(options_.bridges ? nullptr : std::make_unique<QtBridgeSource>()),
-      bridges_(options_.bridges ? *options_.bridges : *ownBridges_),
+      ownSerial_(options_.serial ? nullptr : std::make_unique<QtSerialPort>()),
+      serial_(options_.serial ? *options_.serial : *ownSerial_),
+      ownClock_(options_.clock ? nullptr : std::make_unique<SystemClock>()),
+      clock_(options_.clock ? *options_.clock : *ownClock_),
+      // A given device is fixed: the poll's discovery sees no other bridge to move to.
+      ownBridges_(!options_.port.empty() ? std::make_unique<FixedBridgeSource>()
+                  : options_.bridges     ? nullptr
+                                         : std::unique_ptr<BridgeSource>(std::make_unique<QtBridgeSource>())),
+      bridges_(ownBridges_ ? *ownBridges_ : *options_.bridges),
       timer_(*this),
       esc_(serial_, host_, &timer_),
       monitor_(esc_, bridges_, clock_, host_),
@@ -124,6 +130,7 @@ MainWindow::MainWindow(Options options)
     for (int slot = 1; slot <= kSlotCount; ++slot) makeButton(PageButtonId(slot));
     customList_ = new QComboBox(this);
     customList_->setFocusPolicy(Qt::NoFocus);
+    customList_->setAccessibleName("Custom value");
     customList_->hide();
     QObject::connect(customList_, &QComboBox::activated, this, [this](int item) {
         editor_->PickCustomNumber(item);
@@ -135,6 +142,8 @@ MainWindow::MainWindow(Options options)
     // The boost recommendation: its button and its list of pictures.
     boostButton_ = new QPushButton("Boost Guide", this);
     boostButton_->setFocusPolicy(Qt::NoFocus);
+    boostButton_->setAccessibleName("Boost Guide");
+    boostButton_->setAccessibleDescription("Motor winds with their boost settings, to write one into the ESC");
     boostButton_->setStyleSheet(
         "QPushButton { color: white; font: bold 11pt 'Arial'; border: 2px solid #9be22d; border-radius: 8px;"
         " background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #34404c, stop:1 #151b22); padding: 6px; }"
@@ -143,8 +152,15 @@ MainWindow::MainWindow(Options options)
     QObject::connect(boostButton_, &QPushButton::clicked, this, [this] { OnCommand(IdBoostList); });
     boostList_ = new QTableWidget(this);
     boostList_->setColumnCount(4);
-    boostList_->horizontalHeader()->hide();
+    boostList_->setHorizontalHeaderLabels({"", "Motor Wind", "Boost Active", "Boost Maximum"});
+    boostList_->setColumnHidden(0, true); // the wind code behind each row
+    boostList_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    boostList_->horizontalHeader()->setStyleSheet(
+        "QHeaderView::section { background: #2a333d; color: white; font: bold 9pt 'Arial'; border: 0;"
+        " border-right: 1px solid #3a4652; padding: 3px; }");
+    boostList_->setAccessibleName("Boost Guide");
     boostList_->verticalHeader()->hide();
+    boostList_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     boostList_->setShowGrid(true);
     boostList_->setSelectionBehavior(QAbstractItemView::SelectRows);
     boostList_->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -214,22 +230,31 @@ void MainWindow::SetButtonPictures()
     const skin::ImageSet set = CurrentSet();
     const int modelClass = esc_.settings.ModelClass;
     const QSize w = size();
+    // The pictures are painted when a button is first shown: most are hidden at start.
     for (int id : kSideButtons) {
         const QSize s = SideButtonRect(w, m_bBigScreen, id).size();
-        buttons_[id]->setPictures(pictures_.sideButton(set, id, false, s), pictures_.sideButton(set, id, true, s));
+        buttons_[id]->setPictureSource(s, [this, set, id, s](bool hover) { return pictures_.sideButton(set, id, hover, s); });
+        buttons_[id]->setCaption(skin::SideButtonCaption(id));
     }
     for (int id : kSetupButtons) {
         const QSize s = SetupButtonRect(w, m_bBigScreen, id == IdLoadSetup).size();
-        buttons_[id]->setPictures(pictures_.sideButton(set, id, false, s), pictures_.sideButton(set, id, true, s));
+        buttons_[id]->setPictureSource(s, [this, set, id, s](bool hover) { return pictures_.sideButton(set, id, hover, s); });
+        buttons_[id]->setCaption(skin::SideButtonCaption(id));
     }
     for (int slot = 1; slot <= kSlotCount; ++slot) {
         const QSize s = PageButtonRect(w, m_bBigScreen, 0).size();
-        buttons_[PageButtonId(slot)]->setPictures(pictures_.pageButton(set, slot, modelClass, false, s),
-                                                  pictures_.pageButton(set, slot, modelClass, true, s));
+        buttons_[PageButtonId(slot)]->setPictureSource(s, [this, set, slot, modelClass, s](bool hover) {
+            return pictures_.pageButton(set, slot, modelClass, hover, s);
+        });
+        buttons_[PageButtonId(slot)]->setCaption(QString::fromStdString(skin::PageButtonLabel(slot, modelClass)),
+                                                 QString::fromStdString(SummaryRowLabel(slot, modelClass)));
     }
     buttons_[IdClose]->setPictures(pictures_.windowButton(true, false), pictures_.windowButton(true, true));
+    buttons_[IdClose]->setCaption("Close");
     buttons_[IdToggleSize]->setPictures(pictures_.windowButton(false, false), pictures_.windowButton(false, true));
-    buttons_[IdCustom]->setPictures(pictures_.customButton(), pictures_.customButton());
+    buttons_[IdToggleSize]->setCaption("Window Size", "Switch between the large and the small window");
+    buttons_[IdCustom]->setCaption("Custom", "Choose a custom value for this page");
+
 }
 
 void MainWindow::PlaceControls()
@@ -238,6 +263,8 @@ void MainWindow::PlaceControls()
     buttons_[IdClose]->move(CloseButtonRect(w).topLeft());
     buttons_[IdToggleSize]->move(SizeButtonRect(w).topLeft());
     const PagePictures page = PagePictureLayout(editor_->m_nEditStyle, w.width(), w.height());
+    const QSize customSize(page.customButton.w, page.customButton.h);
+    buttons_[IdCustom]->setPictureSource(customSize, [this, customSize](bool) { return pictures_.customButton(customSize); });
     buttons_[IdCustom]->move(page.customButton.x, page.customButton.y);
     for (int id : kSetupButtons) buttons_[id]->move(SetupButtonRect(w, m_bBigScreen, id == IdLoadSetup).topLeft());
     customList_->setGeometry(page.customList.x, page.customList.y, page.customList.w, 28);
@@ -274,7 +301,8 @@ void MainWindow::UpdateEditorControls()
     }
     status_->setVisible(shown);
     for (int id : kSetupButtons) buttons_[id]->setVisible(HomePageShown());
-    const QRect list(width() / 2 - 200, m_bBigScreen ? 110 : 80, 400, height() - (m_bBigScreen ? 220 : 170));
+    // Three picture columns of 130 pixels and the scroll bar, between the side and status columns.
+    const QRect list(width() / 2 - 206, m_bBigScreen ? 110 : 80, 412, height() - (m_bBigScreen ? 220 : 170));
     boostButton_->setGeometry(width() / 2 - 90, height() - (m_bBigScreen ? 110 : 90), 180, 40);
     boostButton_->setVisible(shown && c.boostListButton && !editor_->m_bBoostListMode);
     boostList_->setGeometry(list);
@@ -341,8 +369,9 @@ void MainWindow::OnCommand(int id)
 bool MainWindow::HomePageShown() const
 {
     const LinkState& st = esc_.state;
-    if (st.m_nEscShown == 0 || editor_->m_bBoostListMode) return false;
-    return (st.m_bEscView && !editor_->m_bParamMode && editor_->m_nCurPage == 0) || editor_->m_bHomePage;
+    const Editor& ed = *editor_;
+    if (st.m_nEscShown == 0 || ed.m_bBoostListMode || ed.m_bBoostMode || ed.PageOpen()) return false;
+    return (st.m_bEscView && !ed.m_bParamMode) || ed.m_bHomePage;
 }
 
 QString MainWindow::setupFolder() const
@@ -455,8 +484,6 @@ void MainWindow::RebuildRecommendations()
     if (same && boostList_->rowCount() == static_cast<int>(recommendations_.size())) return;
     boostList_->clearContents();
     boostList_->setRowCount(static_cast<int>(recommendations_.size()));
-    const int widths[] = {0, 127, 137, 126};
-    for (int c = 0; c < 4; ++c) boostList_->setColumnWidth(c, widths[c]);
     for (int row = 0; row < boostList_->rowCount(); ++row) {
         const Recommendation& rec = recommendations_[row];
         boostList_->setRowHeight(row, 23);
@@ -477,7 +504,14 @@ void MainWindow::RecommendationClicked(int row)
 {
     if (row < 0) return;
     const int code = row < static_cast<int>(recommendations_.size()) ? recommendations_[row].motorTurn : 19;
-    esc_.SetMotorTurn(static_cast<uint8_t>(code));
+    const Outcome outcome = esc_.SetMotorTurn(static_cast<uint8_t>(code));
+    if (outcome != Outcome::Ok) {
+        // The list stays: the ESC keeps its wind and the person may pick again.
+        host_.message(outcome == Outcome::NoPort ? "The ESC's port could not be opened; the motor wind was not set"
+                                                 : "The ESC did not accept the motor wind",
+                      "", MessageIcon::Warning);
+        return;
+    }
     editor_->BoostEntryPicked();
     UpdateEditorControls();
 }
@@ -486,6 +520,13 @@ void MainWindow::OnLinkEvent(LinkEvent e)
 {
     switch (e) {
     case LinkEvent::Relayout: ApplyLayout(); break;
+    case LinkEvent::HidePages:
+        // The ESC went away, was declined or hands over to an update: no page stays
+        // open with live controls behind it.
+        if (editor_->m_bDragging) Apply(editor_->OnLButtonUp());
+        editor_->ClearPageFlags();
+        UpdateEditorControls();
+        break;
     case LinkEvent::Shown:
     case LinkEvent::Lost:
     case LinkEvent::Declined:
@@ -557,7 +598,7 @@ void MainWindow::Apply(const MouseResult& r)
 {
     if (r.captureMouse) grabMouse();
     if (r.releaseMouse) releaseMouse();
-    if (r.drift == MouseResult::Drift::Start) sounds_.StartDrift(this);
+    if (r.drift == MouseResult::Drift::Start) sounds_.StartDrift();
     if (r.drift == MouseResult::Drift::Stop) sounds_.StopDrift();
     if (r.redraw & MouseResult::CustomList) RefreshCustomList();
     if (r.redraw) update();
@@ -596,17 +637,18 @@ void MainWindow::paintEvent(QPaintEvent*)
     if (st.m_nUpdateTarget == 0 || st.m_nUpdateTarget == 1) PaintProgress(p);
     if (st.m_nEscShown == 0) return PaintStartPage(p);
 
-    if (st.m_bEscView && !editor_->m_bParamMode && editor_->m_nCurPage == 0) PaintHomePage(p);
+    if (HomePageShown()) PaintHomePage(p);
     PaintStatusColumn(p);
     PaintDriftArea(p);
+    // The link box in the lower left tells on every page whether the ESC answers.
+    p.drawPixmap(LinkIndicatorRect(size()), pictures_.linkIndicator(!st.m_bEscAbsent));
     // The open recommendation view is read again after every paint (not inside it:
     // reading may have to tell the person something).
     if (editor_->m_bBoostListMode && !rebuildQueued_) {
         rebuildQueued_ = true;
         QTimer::singleShot(0, this, [this] { RebuildRecommendations(); });
     }
-    if (editor_->m_bHomePage) PaintHomePage(p);
-    if (editor_->m_nCurPage != 0 && editor_->m_bPageShown[editor_->m_nCurPage - 1]) PaintParameterPage(p);
+    if (editor_->PageOpen()) PaintParameterPage(p);
 }
 
 // The firmware progress: a bar with its "%d%%" text.
@@ -632,8 +674,8 @@ void MainWindow::PaintDriftArea(QPainter& p)
 
 void MainWindow::PaintStartPage(QPainter& p)
 {
-    // No ESC: no page, whatever was open before.
-    editor_->ClearPageFlags();
+    // No ESC: the start page, whatever was open before (the flags were cleared when
+    // the ESC went, not here: painting changes nothing).
     const QSize w = size();
     p.drawPixmap(ModelPictureRect(w), pictures_.connect());
     if (esc_.state.m_nUpdateTarget != 0) p.drawPixmap(BottomFrameRect(w), pictures_.bottomFrame());
@@ -652,7 +694,6 @@ void MainWindow::PaintHomePage(QPainter& p)
     p.drawPixmap(ModelPictureRect(w), pictures_.model(modelClass));
     const QPixmap caption = pictures_.caption(modelClass);
     if (!caption.isNull()) p.drawPixmap(CaptionRect(w), caption);
-    p.drawPixmap(LinkIndicatorRect(w), pictures_.linkIndicator(!esc_.state.m_bEscAbsent));
 }
 
 void MainWindow::PaintStatusColumn(QPainter& p)
@@ -669,8 +710,7 @@ void MainWindow::PaintStatusColumn(QPainter& p)
 
 void MainWindow::PaintParameterPage(QPainter& p)
 {
-    Editor& ed = *editor_;
-    editor_->ReconcilePage();
+    const Editor& ed = *editor_;
     const int slot = ed.m_nCurPage;
     const int modelClass = esc_.settings.ModelClass;
     const skin::ImageSet set = CurrentSet();
@@ -682,13 +722,21 @@ void MainWindow::PaintParameterPage(QPainter& p)
     p.drawPixmap(ToQRect(page.dial), pictures_.pageBackground(set, style));
     p.drawPixmap(ToQRect(page.dial), pictures_.frame(set, style));
 
-    // The custom position: the custom entry itself, or step 10 where the last entry is "Custom".
+    // The custom position: whenever the value shown is the slot's "Custom" entry, which
+    // with ten values or fewer is where step 10 lands (slot 5's step 10 is its eleventh value).
     const int step = ed.DisplayStep();
     const int customIndex = CustomIndex(slot);
-    const bool customAtTen = step == 10 && customIndex != 0 && esc_.settings.options(slot) >= customIndex;
-    const bool custom = step == -1 || customAtTen;
+    const bool custom = step == -1 || (customIndex != 0 && ed.DisplayIndex() == customIndex);
+    // Slot 5 with twelve values has a step 0 before step 1, lit once the slot has a value.
+    const bool twelve = TwelveValueDial(esc_.settings, slot);
+    const bool zeroLit = ed.DisplayIndex() >= 1;
+    const skin::ZeroStep zero = !twelve ? skin::ZeroStep::None : zeroLit ? skin::ZeroStep::Lit : skin::ZeroStep::Dark;
+    if (!ring && twelve) {
+        const QRect cell = BarSegmentRect(w, -1);
+        p.drawPixmap(QRect(cell.topLeft(), QSize(32, 66)), pictures_.zeroCell(set, zeroLit));
+    }
     if (ring) {
-        p.drawPixmap(DialRect(w), pictures_.dial(set, custom ? -1 : step));
+        p.drawPixmap(DialRect(w), pictures_.dial(set, custom ? -1 : step, zero));
     } else if (custom) {
         p.drawPixmap(BarCustomRect(w), pictures_.segment(set, skin::Segment::Custom));
     } else {
@@ -697,7 +745,7 @@ void MainWindow::PaintParameterPage(QPainter& p)
     }
     p.drawPixmap(PrevArrowRect(w), pictures_.navArrow(false, false));
     p.drawPixmap(NextArrowRect(w, ring), pictures_.navArrow(true, false));
-    p.drawPixmap(ToQRect(page.value), pictures_.title(set, slot, modelClass));
+    p.drawPixmap(ToQRect(page.value), pictures_.title(set, slot, modelClass, page.value.w));
     p.drawPixmap(ToQRect(page.secondValue), pictures_.value(set, slot, ed.DisplayIndex(), modelClass));
 }
 

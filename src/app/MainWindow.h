@@ -70,6 +70,8 @@ public:
         Host* host = nullptr;                   // message boxes etc. (default: dialogs)
         bool startPoll = true;
         QString configFile;                     // the user's settings (default: in XDG_CONFIG_HOME)
+        SerialPort* serial = nullptr;           // the port seam (default: the system's serial ports)
+        Clock* clock = nullptr;                 // the time seam (default: the wall clock)
     };
 
     explicit MainWindow(Options options);
@@ -150,8 +152,10 @@ private:
     Options options_;
     std::unique_ptr<WindowHost> ownHost_;
     Host& host_;
-    QtSerialPort serial_;
-    SystemClock clock_;
+    std::unique_ptr<QtSerialPort> ownSerial_;
+    SerialPort& serial_;
+    std::unique_ptr<SystemClock> ownClock_;
+    Clock& clock_;
     std::unique_ptr<BridgeSource> ownBridges_;
     BridgeSource& bridges_;
     PollTimer timer_;

@@ -12,8 +12,6 @@
 #include <memory>
 
 class QAudioSink;
-class QAudioOutput;
-class QMediaPlayer;
 class QObject;
 
 namespace valkoran::app {
@@ -44,6 +42,41 @@ private:
     bool m_bStopped = true;
 };
 
+// Decoded sound: 16-bit signed PCM, interleaved.
+struct Pcm {
+    QByteArray samples;
+    int sampleRate = 0;
+    int channels = 0;
+};
+// Decodes an MP3 file (with libmpg123); false when the file is missing or not MP3
+// audio, leaving `out` empty.
+bool DecodeMp3File(const QString& path, Pcm& out);
+
+// The drift engine sound: the MP3 loop decoded once into memory and played round and
+// round through the default audio output, like the cues. No decoder result or no
+// output device leaves it silent; nothing else happens.
+class DriftLoop {
+public:
+    DriftLoop();
+    ~DriftLoop();
+    DriftLoop(const DriftLoop&) = delete;
+    DriftLoop& operator=(const DriftLoop&) = delete;
+
+    // Starts the loop (the first time from `file`), or resumes it where it stopped.
+    void Start(const QString& file);
+    void Stop();
+    bool playing() const { return playing_; }
+    // The loop could be decoded and an output opened for it.
+    bool audible() const { return sink_ != nullptr; }
+
+private:
+    class Loop;
+    bool tried_ = false;
+    bool playing_ = false;
+    std::unique_ptr<Loop> loop_;
+    std::unique_ptr<QAudioSink> sink_;
+};
+
 class SoundCues {
 public:
     SoundCues();
@@ -53,9 +86,10 @@ public:
     // the tick have players of their own and can sound together.
     void PlayClick();
     void PlayTick();
-    // The drift sound: started the first time on a player made then, resumed later.
-    void StartDrift(QObject* owner);
+    // The drift sound: decoded the first time, resumed later.
+    void StartDrift();
     void StopDrift();
+    const DriftLoop& drift() const { return drift_; }
     void Close();
 
     // A cue file: by its path from the current directory, else beside the executable.
@@ -66,8 +100,7 @@ private:
 
     CWave click_, tick_;
     bool clickTried_ = false, tickTried_ = false;
-    QMediaPlayer* drift_ = nullptr;
-    QAudioOutput* driftOutput_ = nullptr;
+    DriftLoop drift_;
 };
 
 } // namespace valkoran::app

@@ -5,8 +5,14 @@
 
 #include "settings/Editor.h"
 
+#include <QColor>
+#include <QFont>
 #include <QPixmap>
+#include <QRect>
+#include <QString>
 #include <QWidget>
+
+#include <vector>
 
 namespace valkoran::app {
 
@@ -17,6 +23,17 @@ public:
     // Lays the rows out again for the layout and model class, loads the clip shape
     // from `maskFile` and resets the scroll range. False when the shape is missing.
     bool Relayout(bool bigScreen, int modelClass, const QString& maskFile, const QPixmap& labelBackdrop);
+
+    // Every text the panel draws, in content coordinates: its box, its font (the
+    // largest up to the layout's that fits the box) and, for a label, the backdrop.
+    struct Text {
+        QRect backdrop;
+        QRect box;
+        QString text;
+        QFont font;
+        QColor colour;
+    };
+    std::vector<Text> Texts() const;
 
 protected:
     void paintEvent(QPaintEvent*) override;

@@ -5,6 +5,7 @@
 //            [--screenshot FILE [--after MS]] [--help] [--version]
 #include "app/MainWindow.h"
 #include "link/DemoEsc.h"
+#include "app/ContactSheet.h"
 
 #include "store/Paths.h"
 
@@ -54,7 +55,8 @@ int main(int argc, char** argv)
     started.start();
     // A screenshot needs no display: without one, render offscreen.
     bool wantsShot = false;
-    for (int i = 1; i < argc; ++i) wantsShot = wantsShot || std::strcmp(argv[i], "--screenshot") == 0;
+    for (int i = 1; i < argc; ++i)
+        wantsShot = wantsShot || std::strcmp(argv[i], "--screenshot") == 0 || std::strcmp(argv[i], "--contact-sheet") == 0;
     const bool noDisplay = !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("QT_QPA_PLATFORM");
     bool wantsHelp = false;
     for (int i = 1; i < argc; ++i)
@@ -87,7 +89,8 @@ int main(int argc, char** argv)
     const QCommandLineOption layout("layout", "Open in this layout instead of the screen's (big or small).", "LAYOUT");
     const QCommandLineOption page("page", "Once the ESC is shown, open this parameter page (1-14; 0: the boost recommendation list).", "SLOT");
     const QCommandLineOption bar("bar", "Show the parameter pages as bars instead of the ring.");
-    cli.addOptions({demo, demoProfile, port, assets, screenshot, after, firstFrame, layout, page, bar});
+    const QCommandLineOption sheetOption("contact-sheet", "Render every page in both layouts onto one PNG and exit.", "FILE");
+    cli.addOptions({demo, demoProfile, port, assets, screenshot, after, firstFrame, layout, page, bar, sheetOption});
     cli.process(app);
 
     app::MainWindow::Options options;
@@ -130,6 +133,22 @@ int main(int argc, char** argv)
             std::printf("first frame after %lld ms\n", static_cast<long long>(started.elapsed()));
             app.quit();
         });
+    }
+    if (cli.isSet(sheetOption)) {
+        // The start page first, then every page once the ESC is on screen.
+        const QImage start = window.grab().toImage();
+        auto* waiter = new QTimer(&window);
+        QObject::connect(waiter, &QTimer::timeout, &window, [&, waiter, start] {
+            if (window.esc().state.m_nEscShown == 0) return;
+            waiter->stop();
+            const QString title = QString("valkoran %1: %2 %3")
+                                      .arg(cli.value(demoProfile), QString::fromStdString(window.esc().settings.EscModel),
+                                           QString::fromStdString(window.esc().settings.EscFirmwareversion));
+            const bool ok = app::ContactSheet(window, title, start).save(cli.value(sheetOption), "PNG");
+            if (!ok) std::fprintf(stderr, "valkoran: could not write %s\n", qPrintable(cli.value(sheetOption)));
+            app.exit(ok ? 0 : 1);
+        });
+        waiter->start(100);
     }
     if (cli.isSet(screenshot)) {
         const QString file = cli.value(screenshot);

@@ -30,26 +30,13 @@ bool InHybridGroupB(int slot)
     return std::find(kHybridGroupB.begin(), kHybridGroupB.end(), slot) != kHybridGroupB.end();
 }
 
-// Angle of a point seen from a centre: 0 at the bottom, growing clockwise on screen.
-float DialAngle(int x, int y, int cx, int cy)
-{
-    constexpr double twoPi = 2 * std::numbers::pi;
-    double a = std::atan2(static_cast<double>(y - cy), static_cast<double>(x - cx));
-    if (a < 0) a += twoPi;
-    a -= std::numbers::pi / 2;
-    if (a < 0) a += twoPi;
-    if (a >= twoPi) a -= twoPi;
-    return static_cast<float>(a);
-}
-
-// The ring's ten units by angle (radians from the bottom).
-int RingUnit(float angle)
-{
-    static constexpr std::array<double, 9> upper{0.5, 1.0, 1.6, 2.3, 3.1, 3.82, 4.5, 5.14, 5.72};
-    for (int u = 0; u < static_cast<int>(upper.size()); ++u)
-        if (angle < upper[u]) return u + 1;
-    return 10;
-}
+// The ring's units end at these angles (the tenth runs on to the full turn).
+constexpr std::array<double, 9> kRingUnitEnds{0.5, 1.0, 1.6, 2.3, 3.1, 3.82, 4.5, 5.14, 5.72};
+// The painted ring leaves a gap at the bottom and between its segments.
+constexpr double kRingBottomGap = 0.06, kRingSegmentGap = 0.025;
+// The twelve-value dial of slot 5: step 0 from 6.05 round to 0.25, unit 1 from 0.25,
+// unit 10 from 5.8 (5.72-5.8 keeps the dial where it is).
+constexpr float kTwelveZeroFrom = 6.05f, kTwelveUnitOneFrom = 0.25f, kTwelveUnitTenFrom = 5.8f, kTwelveStillFrom = 5.72f;
 
 // The unit of text a custom list item carries after its number.
 const char* CustomUnit(int slot, int modelClass)
@@ -89,20 +76,93 @@ std::string PcVersionText(bool internalMode)
     return text;
 }
 
+Point DialCentre(int W, int H) { return {W / 2, H * 282 / 600}; }
+
+float DialAngle(int x, int y, Point centre)
+{
+    constexpr double twoPi = 2 * std::numbers::pi;
+    double a = std::atan2(static_cast<double>(y - centre.y), static_cast<double>(x - centre.x));
+    if (a < 0) a += twoPi;
+    a -= std::numbers::pi / 2;
+    if (a < 0) a += twoPi;
+    if (a >= twoPi) a -= twoPi;
+    return static_cast<float>(a);
+}
+
+Point PointOnDial(Point centre, double angle, double radius)
+{
+    return {centre.x + static_cast<int>(std::lround(-radius * std::sin(angle))),
+            centre.y + static_cast<int>(std::lround(radius * std::cos(angle)))};
+}
+
+int RingUnit(float angle)
+{
+    for (int u = 0; u < static_cast<int>(kRingUnitEnds.size()); ++u)
+        if (angle < kRingUnitEnds[u]) return u + 1;
+    return 10;
+}
+
+bool TwelveValueDial(const EscSettings& s, int slot) { return slot == ABS && s.options(ABS) >= 10; }
+
+Arc RingUnitArc(int unit, bool twelve)
+{
+    constexpr double twoPi = 2 * std::numbers::pi;
+    unit = std::clamp(unit, twelve ? 0 : 1, 10);
+    double from = unit == 1 ? kRingBottomGap : kRingUnitEnds[std::max(unit - 2, 0)];
+    double to = unit == 10 ? twoPi - kRingBottomGap : kRingUnitEnds[std::max(unit - 1, 0)];
+    if (twelve) {
+        // The ends of the ring belong to step 0; units 1 and 10 keep to 0.25-0.5 and 5.8-6.05.
+        if (unit == 0) from = kTwelveZeroFrom - twoPi, to = kTwelveUnitOneFrom;
+        if (unit == 1) from = kTwelveUnitOneFrom;
+        if (unit == 10) from = kTwelveUnitTenFrom, to = kTwelveZeroFrom;
+    }
+    return {from + kRingSegmentGap, to - kRingSegmentGap};
+}
+
+bool OnRing(int x, int y, int W, int H)
+{
+    const Point c = DialCentre(W, H);
+    return std::hypot(x - c.x, y - c.y) <= kRingReach;
+}
+
+Rect BarSegmentRect(int W, int H, int i) { return {W / 2 + 24 * i - 128, H / 2 - 38, 32, 50}; }
+Rect BarCustomRect(int W, int H) { return {W / 2 - 136, H / 2 - 44, 328, 80}; }
+Rect BarPressRect(int W, int H) { return {W / 2 - 152, H / 2 - 38, 269, 101}; }
+
+int BarUnit(int x, int W)
+{
+    // Ten cells of 24 pixels from W/2 - 128: each under the painted segment of its unit.
+    const int left = W / 2 - 128;
+    if (x < left || x >= left + 240) return 0;
+    return (x - left) / 24 + 1;
+}
+
+Rect PrevArrowRect(int W, int H) { return {W / 2 - 45, H / 2 - 226, 91, 17}; }
+Rect NextArrowRect(int W, int H, bool ring) { return {W / 2 - 45, H / 2 + (ring ? 220 : 228), 91, 21}; }
+
 PagePictures PagePictureLayout(int editStyle, int W, int H)
 {
-    const bool bar = editStyle == kBarStyle;
-    const int a = bar ? 92 : 132;
-    const int b = bar ? -142 : -56;
-    const int c = bar ? -248 : -216;
-    const int d = bar ? -140 : -10;
     const int cx = W / 2, cy = H / 2;
+    // The title spans the page area between the side column and the status column.
+    const int tw = W >= 1024 ? 448 : 400;
+    if (editStyle == kBarStyle) {
+        // Title below the bar's numbers; the custom controls between the numbers and the title.
+        return PagePictures{
+            Rect{cx - tw / 2, cy + 92, tw, 60},
+            Rect{cx - 110, cy - 142, 216, 78},
+            Rect{cx - 182, cy - 248, 354, 382},
+            Rect{cx - 60, cy + 44, 120, 36},
+            Rect{cx - 60, cy + 44, 120, 240},
+        };
+    }
+    // Ring: the title below the ring and its numbers, above the next arrow; the value in
+    // the hub and the custom controls under it, inside the ring.
     return PagePictures{
-        Rect{cx - 226, cy + a, 448, 60},
-        Rect{cx - 110, cy + b, 216, 78},
-        Rect{cx - 182, cy + c, 354, 382},
-        Rect{cx - 96, cy + a + 42, 180, 44},
-        Rect{cx - 60, cy + d, 108, 240},
+        Rect{cx - tw / 2, cy + 150, tw, 60},
+        Rect{cx - 110, cy - 56, 216, 78},
+        Rect{cx - 182, cy - 216, 354, 382},
+        Rect{cx - 60, cy + 26, 120, 32},
+        Rect{cx - 60, cy + 26, 120, 240},
     };
 }
 
@@ -296,15 +356,22 @@ void Editor::ShowPage(int slot)
 
 // --- value and dial -------------------------------------------------------------------
 
+// The value is what the ESC holds or what the person set; the dial step only says
+// where within the value's group of units the dial stands. A step that no longer
+// stands for the value (the ESC was read, identified or loaded from a setup since)
+// gives way to the value's own step; the value never follows a stale step.
+bool Editor::StepStandsForValue(int slot) const
+{
+    const EscSettings& s = esc_.settings;
+    const int step = s.DialStep[slot - 1];
+    return step != 0 && StepToIndex(s, slot, step) == s.slot(slot);
+}
+
 void Editor::Reconcile(int slot)
 {
     EscSettings& s = esc_.settings;
     if (!EscSettings::valid(slot)) return;
-    int32_t& step = s.DialStep[slot - 1];
-    if (step == 0)
-        step = IndexToStep(s, slot, s.slot(slot));
-    else
-        s.setSlot(slot, StepToIndex(s, slot, step));
+    if (!StepStandsForValue(slot)) s.DialStep[slot - 1] = IndexToStep(s, slot, s.slot(slot));
 }
 
 void Editor::ReconcilePage()
@@ -322,12 +389,10 @@ int Editor::IndexShownFor(int slot) const
 // The page's value as the paint leaves it once value and dial are reconciled.
 int Editor::DisplayIndex() const
 {
-    const EscSettings& s = esc_.settings;
     const int slot = m_nCurPage;
     if (m_bDragging && slot == m_nEditSlot) return m_nStepIndex;
     if (!EscSettings::valid(slot)) return 0;
-    const int step = s.DialStep[slot - 1];
-    return step == 0 ? s.slot(slot) : StepToIndex(s, slot, step);
+    return esc_.settings.slot(slot);
 }
 
 int Editor::DisplayStep() const
@@ -338,8 +403,7 @@ int Editor::DisplayStep() const
     const int custom = CustomIndex(slot);
     if (custom > 0 && DisplayIndex() == custom) return -1;
     if (m_bDragging && slot == m_nEditSlot) return m_nStep;
-    const int step = s.DialStep[slot - 1];
-    return step == 0 ? IndexToStep(s, slot, s.slot(slot)) : step;
+    return StepStandsForValue(slot) ? s.DialStep[slot - 1] : IndexToStep(s, slot, s.slot(slot));
 }
 
 int Editor::UnitStep(int unit) const
@@ -352,16 +416,16 @@ bool Editor::RingStep(float angle)
 {
     // Slot 5 with its twelve values uses both ends of the ring for the first value,
     // and leaves a narrow band before the last unit where the dial stays put.
-    if (m_nEditSlot == ABS && esc_.settings.options(ABS) >= 10) {
-        if (angle < 0.25f || angle >= 6.05f) {
+    if (TwelveValueDial(esc_.settings, m_nEditSlot)) {
+        if (angle < kTwelveUnitOneFrom || angle >= kTwelveZeroFrom) {
             m_nStep = 0;
             return true;
         }
-        if (angle >= 5.8f) {
+        if (angle >= kTwelveUnitTenFrom) {
             m_nStep = UnitStep(10);
             return true;
         }
-        if (angle >= 5.72f) return false;
+        if (angle >= kTwelveStillFrom) return false;
     }
     m_nStep = UnitStep(RingUnit(angle));
     return true;
@@ -370,13 +434,14 @@ bool Editor::RingStep(float angle)
 bool Editor::BarStep(int x, int W)
 {
     // Ten cells of 24 pixels; slot 5 with its twelve values has one more to the left.
-    const int left = W / 2 - 104;
-    if (m_nEditSlot == ABS && esc_.settings.options(ABS) >= 10 && x >= left - 48 && x < left - 24) {
+    const int left = W / 2 - 128;
+    if (TwelveValueDial(esc_.settings, m_nEditSlot) && x >= left - 24 && x < left) {
         m_nStep = 0;
         return true;
     }
-    if (x < left - 24 || x >= left + 24 * 9) return false;
-    m_nStep = UnitStep((x - (left - 24)) / 24 + 1);
+    const int unit = BarUnit(x, W);
+    if (unit == 0) return false;
+    m_nStep = UnitStep(unit);
     return true;
 }
 
@@ -412,7 +477,7 @@ MouseResult Editor::OnLButtonDown(int x, int y, int W, int H)
         }
     }
 
-    m_fDialAngle = DialAngle(x, y, W / 2, H * 282 / 600);
+    m_fDialAngle = DialAngle(x, y, DialCentre(W, H));
 
     if (!EscSettings::valid(m_nCurPage) || !m_bPageShown[m_nCurPage - 1]) {
         r.startWindowMove = true;
@@ -420,11 +485,9 @@ MouseResult Editor::OnLButtonDown(int x, int y, int W, int H)
     }
 
     const bool ring = m_nEditStyle != kBarStyle;
-    const int cx = W / 2, cy = H / 2;
-    if (std::abs(x - cx) <= 45) {
-        const int nextTop = ring ? cy + 220 : cy + 228;
-        const bool previous = y >= cy - 226 && y <= cy - 210;
-        const bool next = y >= nextTop && y <= nextTop + 20;
+    {
+        const bool previous = Contains(PrevArrowRect(W, H), x, y);
+        const bool next = Contains(NextArrowRect(W, H, ring), x, y);
         if (previous || next) {
             host_.click();
             ShowPage(NeighbourPage(s, m_nCurPage, next));
@@ -435,8 +498,7 @@ MouseResult Editor::OnLButtonDown(int x, int y, int W, int H)
     }
 
     m_nEditSlot = m_nCurPage;
-    const bool onValue = ring ? std::abs(x - cx) <= 136 && std::abs(y - cy) <= 136
-                              : x >= cx - 152 && x <= cx + 116 && y >= cy - 38 && y <= cy + 62;
+    const bool onValue = ring ? OnRing(x, y, W, H) : Contains(BarPressRect(W, H), x, y);
     if (!onValue) {
         r.startWindowMove = true;
         return r;
@@ -473,12 +535,12 @@ MouseResult Editor::OnMouseMove(int x, int y, int W, int H)
     EscSettings& s = esc_.settings;
     esc_.link.StopLinkTimer();
 
+    // A drag measures from the same centre as the press: the one the ring is drawn round.
     if (m_nEditStyle != kBarStyle) {
-        m_fDialAngle = DialAngle(x, y, W / 2 - 5, H / 2 - 25);
+        m_fDialAngle = DialAngle(x, y, DialCentre(W, H));
         RingStep(m_fDialAngle);
-    } else {
-        const int cx = W / 2, cy = H / 2;
-        if (x >= cx - 152 && x <= cx + 116 && y >= cy - 38 && y <= cy + 62) BarStep(x, W);
+    } else if (Contains(BarPressRect(W, H), x, y)) {
+        BarStep(x, W);
     }
 
     if (m_nStep != m_nPrevStep) {
@@ -695,16 +757,34 @@ void Editor::RefreshSummaryRow(int slot, int index)
     summary[row].colour = s.ParamChanged[slot - 1] ? kChangedColour : kPlainColour;
 }
 
+namespace {
+
+// The rotation as the summary writes it: from the rotation code where it has one.
+std::string RotationText(const EscSettings& s)
+{
+    if (s.MotorRotation == 0) return "CW";
+    if (s.MotorRotation == 1) return "CCW";
+    return s.MotorRotationText;
+}
+
+} // namespace
+
 void Editor::RefreshSummary()
 {
     EscSettings& s = esc_.settings;
+    s.MotorRotationText = RotationText(s);
+    summary = SummaryRows();
+}
+
+std::array<SummaryRow, kSummaryRows> Editor::SummaryRows() const
+{
+    const EscSettings& s = esc_.settings;
     const EscIdentity& id = esc_.identity;
-    if (s.MotorRotation == 0) s.MotorRotationText = "CW";
-    if (s.MotorRotation == 1) s.MotorRotationText = "CCW";
+    std::array<SummaryRow, kSummaryRows> rows = summary;
 
     const bool hybrid = s.ModelClass == kHybridClass;
     for (int i = 0; i < kIdentityRows; ++i) {
-        SummaryRow& row = summary[i];
+        SummaryRow& row = rows[i];
         row.slot = 0;
         row.label = IdentityLabel(row.kind);
         row.colour = kPlainColour;
@@ -726,7 +806,7 @@ void Editor::RefreshSummary()
             break;
         case SummaryRowKind::Model: row.value = s.EscModel; break;
         case SummaryRowKind::Rotation:
-            row.value = "\n" + s.MotorRotationText;
+            row.value = "\n" + RotationText(s);
             row.colour = s.RotationChanged ? kChangedColour : kPlainColour;
             row.visible = s.OptionCount[kRotationOption] > 2;
             break;
@@ -735,13 +815,15 @@ void Editor::RefreshSummary()
     }
 
     for (int i = 0; i < kSlotCount; ++i) {
-        SummaryRow& row = summary[kIdentityRows + i];
+        SummaryRow& row = rows[kIdentityRows + i];
         row.kind = SummaryRowKind::Slot;
         row.slot = hybrid ? kHybridRowOrder[i] : i + 1;
         row.label = SummaryRowLabel(row.slot, s.ModelClass);
         row.visible = s.options(row.slot) > 0;
-        RefreshSummaryRow(row.slot, IndexShownFor(row.slot));
+        row.value = SummaryValueText(s, row.slot, IndexShownFor(row.slot));
+        row.colour = s.ParamChanged[row.slot - 1] ? kChangedColour : kPlainColour;
     }
+    return rows;
 }
 
 } // namespace valkoran

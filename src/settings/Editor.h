@@ -37,6 +37,54 @@ struct Rect {
 inline constexpr int kRingStyle = 1;
 inline constexpr int kBarStyle = 2;
 
+struct Point {
+    int x = 0, y = 0;
+    friend bool operator==(const Point&, const Point&) = default;
+};
+
+// --- where the page is drawn and where it answers ------------------------------------
+// One geometry serves the painting of the ring, the bar and the arrows and the
+// presses on them, so a press lands on the step that is drawn under the pointer.
+
+// The ring: radii in pixels around the dial centre.
+inline constexpr double kRingInner = 104;  // the lit segments
+inline constexpr double kRingOuter = 136;
+inline constexpr double kRingLabel = 148;  // the step numbers 1..10
+inline constexpr double kRingReach = 156;  // a press this close to the centre is on the dial
+inline constexpr int kDialPicture = 350;   // the side of the dial picture, centred on the dial
+
+// The point the ring is drawn round and its angles are measured from.
+Point DialCentre(int W, int H);
+// The dial's angle of a point: radians, 0 at the bottom, growing clockwise on screen, in [0, 2pi).
+float DialAngle(int x, int y, Point centre);
+// The point at `angle` (as DialAngle) and `radius` round a centre.
+Point PointOnDial(Point centre, double angle, double radius);
+// The ring's unit (1..10) of an angle.
+int RingUnit(float angle);
+// The arc on which ring unit u (1..10) is painted, inside the angles that select it.
+struct Arc {
+    double from, to; // radians as DialAngle, from < to (from may be below 0 across the bottom)
+};
+// Slot 5 with its twelve values has a step 0 ("8%") at the bottom of the ring and left
+// of the bar, and its first and tenth units are narrower.
+bool TwelveValueDial(const EscSettings& s, int slot);
+// `unit` 0 only for the twelve-value dial.
+Arc RingUnitArc(int unit, bool twelve = false);
+// A press on the ring dial.
+bool OnRing(int x, int y, int W, int H);
+
+// The bar: segment i (0-based) as painted, and the ten cells that answer presses.
+Rect BarSegmentRect(int W, int H, int i);
+Rect BarCustomRect(int W, int H);
+Rect BarPressRect(int W, int H);
+// The unit (1..10) of a bar cell under x, 0 outside the cells.
+int BarUnit(int x, int W);
+
+// The previous and next page arrows.
+Rect PrevArrowRect(int W, int H);
+Rect NextArrowRect(int W, int H, bool ring);
+inline bool Contains(const Rect& r, int x, int y) { return x >= r.x && x < r.x + r.w && y >= r.y && y < r.y + r.h; }
+
 // Where the page's pictures and custom controls sit in each style.
 struct PagePictures {
     Rect value;        // the value picture
@@ -194,6 +242,8 @@ public:
     void BoostEntryPicked();
     // Clears every page flag without cues (the start page does this when it paints).
     void ClearPageFlags();
+    // A parameter page is shown.
+    bool PageOpen() const { return m_nCurPage >= 1 && m_nCurPage <= kSlotCount && m_bPageShown[m_nCurPage - 1]; }
 
     // Parameter page button of slot k.
     void OpenPage(int slot);
@@ -220,12 +270,16 @@ public:
     // identity rows, slot rows (a value being dragged shows where the pointer is),
     // labels, order and visibility by model class.
     void RefreshSummary();
+    // The rows as they stand now, computed without changing anything: what the
+    // status panel paints.
+    std::array<SummaryRow, kSummaryRows> SummaryRows() const;
     // The summary row of slot k, or of an identity row.
     const SummaryRow& SummaryRowOf(int slot) const;
     const SummaryRow& SummaryRowOf(SummaryRowKind kind) const;
 
-    // The shown page's value and dial brought into line, as the paint does first:
-    // a dial not yet positioned takes the value's step, otherwise the value follows the dial.
+    // The shown page's dial brought into line with its value: a dial not yet positioned,
+    // or one left from before the value changed, takes the value's step. The value
+    // itself never changes here. Called on opening a page and on a press, never by a paint.
     void ReconcilePage();
     // What the page draws: the value index (the pointer's during a drag) and the
     // dial step (-1 for the custom position).
@@ -236,6 +290,7 @@ private:
     void ShowPage(int slot);
     void ClearSidePages();
     void Reconcile(int slot);
+    bool StepStandsForValue(int slot) const;
     // The step under the pointer for the slot being edited; false leaves m_nStep as it is.
     bool RingStep(float angle);
     bool BarStep(int x, int W);

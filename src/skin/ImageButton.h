@@ -6,6 +6,8 @@
 #include <QAbstractButton>
 #include <QPixmap>
 
+#include <functional>
+
 namespace valkoran::skin {
 
 class ImageButton : public QAbstractButton {
@@ -16,8 +18,15 @@ public:
 
     // Sets both pictures and resizes the button to the normal picture.
     void setPictures(const QPixmap& normal, const QPixmap& hover);
-    const QPixmap& normalPicture() const { return normal_; }
-    const QPixmap& hoverPicture() const { return hover_; }
+    // Sizes the button now and paints its pictures only when they are first shown:
+    // `paint(false)` the normal picture, `paint(true)` the hover one.
+    using PictureSource = std::function<QPixmap(bool hover)>;
+    void setPictureSource(QSize size, PictureSource paint);
+    // The caption the pictures show, for screen readers: the button's text, accessible
+    // name and description.
+    void setCaption(const QString& caption, const QString& description = {});
+    const QPixmap& normalPicture() const;
+    const QPixmap& hoverPicture() const;
     bool isHovered() const { return hovered_; }
 
     QSize sizeHint() const override;
@@ -29,8 +38,9 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
-    QPixmap normal_;
-    QPixmap hover_;
+    mutable QPixmap normal_;
+    mutable QPixmap hover_;
+    PictureSource source_;
     bool hovered_ = false;
 };
 

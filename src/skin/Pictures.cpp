@@ -4,6 +4,7 @@
 #include "Art.h"
 #include "Paint.h"
 #include "settings/Catalogue.h"
+#include "settings/Editor.h"
 
 #include <QConicalGradient>
 #include <QFontMetricsF>
@@ -220,8 +221,9 @@ void PaintBackground(QPainter& p, int W, int H, bool big, bool premium)
 // ---------------------------------------------------------------------------------
 // The dial.
 
-void PaintDial(QPainter& p, const Theme& th, int step)
+void PaintDial(QPainter& p, const Theme& th, int step, ZeroStep zero)
 {
+    const bool twelve = zero != ZeroStep::None;
     const QPointF c(175, 175);
     const bool custom = step == -1;
     const int lit = (step >= 1 && step <= 10) ? step : 0;
@@ -234,15 +236,18 @@ void PaintDial(QPainter& p, const Theme& th, int step)
     bezel.setColorAt(0.62, QColor(0x22, 0x28, 0x31));
     bezel.setColorAt(0.82, QColor(0x9C, 0xA7, 0xB4));
     bezel.setColorAt(1, QColor(0xB8, 0xC2, 0xCE));
+    // The ring, its numbers and the area that answers presses share the editor's geometry.
+    const qreal inner = kRingInner, outer = kRingOuter;
+    const qreal faceRadius = kRingReach + 2;
     p.setPen(QPen(QColor(0, 0, 0, 220), 1.5));
     p.setBrush(bezel);
-    p.drawEllipse(c, 172, 172);
+    p.drawEllipse(c, faceRadius + 7, faceRadius + 7);
     // Face.
     QPainterPath face;
-    face.addEllipse(c, 163, 163);
+    face.addEllipse(c, faceRadius, faceRadius);
     Carbon(p, face, QColor(0x24, 0x2C, 0x37), QColor(0x08, 0x0B, 0x0F), 0.7);
     {
-        QRadialGradient shade(c, 163);
+        QRadialGradient shade(c, faceRadius);
         shade.setColorAt(0.75, QColor(0, 0, 0, 0));
         shade.setColorAt(1, QColor(0, 0, 0, 150));
         p.setPen(Qt::NoPen);
@@ -250,12 +255,13 @@ void PaintDial(QPainter& p, const Theme& th, int step)
         p.drawPath(face);
     }
 
-    // Ten segments round 300 degrees, starting bottom-left, clockwise.
-    const qreal inner = 112, outer = 146;
-    for (int i = 0; i < 10; ++i) {
-        const qreal a0 = 30 + 30 * i + 1.8, a1 = 30 + 30 * (i + 1) - 1.8;
+    // Ten segments round the dial from the bottom, clockwise, each on the angles that
+    // select its step (and the twelve-value dial's step 0 across the bottom).
+    for (int i = twelve ? -1 : 0; i < 10; ++i) {
+        const Arc arc = RingUnitArc(i + 1, twelve);
+        const qreal a0 = qRadiansToDegrees(arc.from), a1 = qRadiansToDegrees(arc.to);
         const QPainterPath seg = RingSector(c, inner, outer, a0, a1);
-        const bool on = custom || i < lit;
+        const bool on = i < 0 ? zero == ZeroStep::Lit || custom : custom || i < lit;
         const QColor col = custom ? Mix(th.accent, th.light, 0.2)
                                   : i < 6 ? th.accent : Mix(th.accent, th.hot, (i - 5) / 4.0);
         if (on) {
@@ -284,28 +290,26 @@ void PaintDial(QPainter& p, const Theme& th, int step)
             p.drawPath(seg);
         }
         // Step number outside the ring.
-        const QPointF at = OnCircle(c, 155, (a0 + a1) / 2);
+        const QPointF at = OnCircle(c, kRingLabel, (a0 + a1) / 2);
         p.setFont(Font(11, true));
         p.setPen(on ? colour::kInk : QColor(0x5E, 0x6A, 0x7A));
         p.drawText(QRectF(at.x() - 12, at.y() - 8, 24, 16), Qt::AlignCenter, QString::number(i + 1));
     }
-    // Fine scale inside the ring.
+    // Fine scale inside the ring: a major mark where each step begins.
     p.setBrush(Qt::NoBrush);
-    for (int a = 30; a <= 330; a += 6) {
-        const bool major = (a - 30) % 30 == 0;
-        p.setPen(QPen(QColor(255, 255, 255, major ? 90 : 40), major ? 1.6 : 1));
-        p.drawLine(OnCircle(c, inner - 4, a), OnCircle(c, inner - (major ? 12 : 8), a));
+    for (int i = 0; i <= 10; ++i) {
+        const qreal a = qRadiansToDegrees(i < 10 ? RingUnitArc(i + 1, twelve).from : RingUnitArc(10, twelve).to);
+        p.setPen(QPen(QColor(255, 255, 255, 90), 1.6));
+        p.drawLine(OnCircle(c, inner - 4, a), OnCircle(c, inner - 12, a));
     }
-    // MIN and MAX in the gap at the bottom.
-    p.setFont(Font(10, true));
-    p.setPen(QColor(0x8A, 0x96, 0xA6));
-    const QPointF mn = OnCircle(c, 128, 16), mx = OnCircle(c, 128, 344);
-    p.drawText(QRectF(mn.x() - 18, mn.y() - 8, 36, 16), Qt::AlignCenter, QStringLiteral("MIN"));
-    p.drawText(QRectF(mx.x() - 18, mx.y() - 8, 36, 16), Qt::AlignCenter, QStringLiteral("MAX"));
+    for (int a = 6; a < 360; a += 6) {
+        p.setPen(QPen(QColor(255, 255, 255, 40), 1));
+        p.drawLine(OnCircle(c, inner - 4, a), OnCircle(c, inner - 8, a));
+    }
 
     // Pointer marker at the end of the lit arc.
     if (lit > 0 || custom) {
-        const qreal a = custom ? 330 : 30 + 30 * lit;
+        const qreal a = qRadiansToDegrees(RingUnitArc(custom ? 10 : lit, twelve).to);
         QPainterPath tri;
         const QPointF tip = OnCircle(c, outer + 2, a);
         tri.moveTo(tip);
@@ -325,8 +329,8 @@ void PaintDial(QPainter& p, const Theme& th, int step)
         hub.setColorAt(1, QColor(0x0B, 0x0E, 0x13));
         p.setPen(QPen(Alpha(th.accent, custom || lit ? 200 : 90), 2));
         p.setBrush(hub);
-        p.drawEllipse(c, 78, 78);
-        Gloss(p, QRectF(c.x() - 76, c.y() - 76, 152, 152), 76, 28);
+        p.drawEllipse(c, inner - 22, inner - 22);
+        Gloss(p, QRectF(c.x() - inner + 24, c.y() - inner + 24, 2 * (inner - 24), 2 * (inner - 24)), inner - 24, 28);
     }
     if (custom) {
         FitText(p, QRectF(c.x() - 70, c.y() - 26, 140, 36), QStringLiteral("CUSTOM"), 26, 14, th.light);
@@ -430,7 +434,6 @@ void PaintCustomSegment(QPainter& p, const Theme& th)
     p.setBrush(bg);
     p.drawEllipse(badge);
     Icon(p, 1004, badge.adjusted(9, 9, -9, -9), colour::kInk, th.accent);
-    SpacedText(p, QRectF(8, 60, 312, 16), QStringLiteral("USER VALUE FROM THE LIST"), 9, 1.5, th.light);
 }
 
 // ---------------------------------------------------------------------------------
@@ -609,9 +612,9 @@ void PaintFrame(QPainter& p, const Theme& th, bool premium, Style style)
 // ---------------------------------------------------------------------------------
 // Plates with text.
 
-void PaintTitle(QPainter& p, const Theme& th, int slot, const QString& text)
+void PaintTitle(QPainter& p, const Theme& th, int slot, const QString& text, int width)
 {
-    const QRectF r(2, 5, 444, 50);
+    const QRectF r(2, 5, width - 4, 50);
     const QPainterPath body = Chamfered(r, 14);
     p.save();
     p.setPen(Qt::NoPen);
@@ -651,7 +654,7 @@ void PaintTitle(QPainter& p, const Theme& th, int slot, const QString& text)
     // Chevrons at the right end.
     for (int i = 0; i < 3; ++i) {
         QPainterPath v;
-        const qreal x = 404 + i * 10;
+        const qreal x = width - 44 + i * 10;
         v.moveTo(x, 19);
         v.lineTo(x + 7, 30);
         v.lineTo(x, 41);
@@ -659,13 +662,13 @@ void PaintTitle(QPainter& p, const Theme& th, int slot, const QString& text)
         p.setBrush(Qt::NoBrush);
         p.drawPath(v);
     }
-    FitText(p, QRectF(86, 8, 312, 44), text.isEmpty() ? QStringLiteral("-") : text, 24, 12, colour::kInk,
+    FitText(p, QRectF(86, 8, width - 136, 44), text.isEmpty() ? QStringLiteral("-") : text, 24, 12, colour::kInk,
             Qt::AlignLeft | Qt::AlignVCenter, true, true, 1);
-    QLinearGradient ul(86, 0, 380, 0);
+    QLinearGradient ul(86, 0, width - 68, 0);
     ul.setColorAt(0, th.accent);
     ul.setColorAt(1, Alpha(th.accent, 0));
     p.setPen(QPen(QBrush(ul), 2));
-    p.drawLine(QPointF(86, 49), QPointF(380, 49));
+    p.drawLine(QPointF(86, 49), QPointF(width - 68, 49));
 }
 
 void PaintValue(QPainter& p, const Theme& th, const QString& text)
@@ -726,7 +729,11 @@ void PaintButton(QPainter& p, QSize size, const Theme& th, bool hover, const QSt
     }
 }
 
-QString SideLabel(int id)
+QString SideLabel(int id) { return SideButtonCaption(id); }
+
+} // namespace
+
+QString SideButtonCaption(int id)
 {
     switch (id) {
     case 1003: return QStringLiteral("Home");
@@ -743,6 +750,8 @@ QString SideLabel(int id)
     default: return {};
     }
 }
+
+namespace {
 
 struct CaptionText {
     QString main, sub;
@@ -1078,11 +1087,28 @@ QPixmap Pictures::statusColumn(QSize size) const
     });
 }
 
-QPixmap Pictures::dial(ImageSet set, int step) const
+QPixmap Pictures::dial(ImageSet set, int step, ZeroStep zero) const
 {
     const int normal = step == -1 ? -1 : (step >= 1 && step <= 10 ? step : 0);
-    return cached(QStringLiteral("dial/%1/%2").arg(SetKey(set)).arg(normal), {350, 350},
-                  [&](QPainter& p) { PaintDial(p, ThemeOf(set), normal); });
+    return cached(QStringLiteral("dial/%1/%2/%3").arg(SetKey(set)).arg(normal).arg(static_cast<int>(zero)), {350, 350},
+                  [&](QPainter& p) { PaintDial(p, ThemeOf(set), normal, zero); });
+}
+
+QPixmap Pictures::zeroCell(ImageSet set, bool lit) const
+{
+    return cached(QStringLiteral("zerocell/%1/%2").arg(SetKey(set)).arg(lit), {32, 66}, [&](QPainter& p) {
+        const Theme th = ThemeOf(set);
+        if (lit) {
+            PaintSegment(p, th.accent);
+        } else {
+            p.setPen(QPen(Alpha(th.accent, 90), 1));
+            p.setBrush(QColor(0x05, 0x07, 0x0A, 200));
+            p.drawPath(SegmentShape(QRectF(0, 0, 32, 50)));
+        }
+        p.setFont(Font(10, true));
+        p.setPen(QColor(0x7A, 0x86, 0x96));
+        p.drawText(QRectF(2, 52, 24, 14), Qt::AlignCenter, QStringLiteral("0"));
+    });
 }
 
 QPixmap Pictures::segment(ImageSet set, Segment kind) const
@@ -1112,11 +1138,11 @@ QPixmap Pictures::frame(ImageSet set, Style style) const
                   [&](QPainter& p) { PaintFrame(p, FamilyTheme(premium), premium, style); });
 }
 
-QPixmap Pictures::title(ImageSet set, int slot, int modelClass) const
+QPixmap Pictures::title(ImageSet set, int slot, int modelClass, int width) const
 {
     const QString text = Q(SummaryRowLabel(slot, modelClass));
-    return cached(QStringLiteral("title/%1/%2/%3").arg(SetKey(set)).arg(slot).arg(text), {448, 60},
-                  [&](QPainter& p) { PaintTitle(p, ThemeOf(set), slot, text); });
+    return cached(QStringLiteral("title/%1/%2/%3/%4").arg(SetKey(set)).arg(slot).arg(text).arg(width), {width, 60},
+                  [&](QPainter& p) { PaintTitle(p, ThemeOf(set), slot, text, width); });
 }
 
 QPixmap Pictures::value(ImageSet set, int slot, int index, int modelClass) const
@@ -1205,22 +1231,26 @@ QPixmap Pictures::pageButton(ImageSet set, int slot, int modelClass, bool hover,
                   });
 }
 
-QPixmap Pictures::customButton() const
+QPixmap Pictures::customButton(QSize size) const
 {
-    return cached(QStringLiteral("custom"), {180, 44}, [](QPainter& p) {
+    return cached(QStringLiteral("custom/%1x%2").arg(size.width()).arg(size.height()), size, [size](QPainter& p) {
         const QColor steel(0xC9, 0xD6, 0xE3);
-        const QRectF r(2, 2, 176, 40);
-        GlossyPlate(p, r, 10, steel, false, 0.7);
+        const qreal w = size.width(), h = size.height();
+        const QRectF r(2, 2, w - 4, h - 4);
+        GlossyPlate(p, r, std::min(10.0, h / 4), steel, false, 0.7);
         // The three set colours as a small stack: custom works in every set.
         const ImageSet sets[3] = {ImageSet::Standard, ImageSet::Pro, ImageSet::Hybrid};
+        const qreal bar = h * 0.45;
         for (int i = 0; i < 3; ++i) {
             p.setPen(Qt::NoPen);
             p.setBrush(ThemeOf(sets[i]).accent);
-            p.drawRoundedRect(QRectF(12 + i * 6, 12, 4, 20), 1.5, 1.5);
+            p.drawRoundedRect(QRectF(h * 0.27 + i * 5, (h - bar) / 2, 3.5, bar), 1.5, 1.5);
         }
-        Icon(p, 1004, QRectF(36, 11, 22, 22), colour::kInk, steel);
-        SpacedText(p, QRectF(62, 2, 110, 40), QStringLiteral("CUSTOM"), 15, 2.5, colour::kInk,
-                   Qt::AlignLeft | Qt::AlignVCenter);
+        const qreal icon = h * 0.5;
+        const qreal iconX = h * 0.27 + 18;
+        Icon(p, 1004, QRectF(iconX, (h - icon) / 2, icon, icon), colour::kInk, steel);
+        const QRectF text(iconX + icon + 4, 2, w - iconX - icon - 10, h - 4);
+        FitText(p, text, QStringLiteral("CUSTOM"), 15, 8, colour::kInk, Qt::AlignLeft | Qt::AlignVCenter);
     });
 }
 

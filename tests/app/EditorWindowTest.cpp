@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The editor through the window's mouse, on the offscreen platform.
 #include "app/MainWindow.h"
-#include "link/DemoEsc.h"
+#include "WindowRig.h"
 #include "support/RecordingHost.h"
 
 #include <QLabel>
@@ -64,18 +64,18 @@ private slots:
     {
         OpenRunningModePage(false);
         Editor& ed = window->editor();
-        // Presses measure from (W/2, H*282/600), moves from (W/2 - 5, H/2 - 25).
+        // Presses and moves measure from (W/2, H*282/600), where the ring is drawn.
         QTest::mousePress(window.get(), Qt::LeftButton, {}, AtAngle({400, 282}, 2.0));
         QCOMPARE(ed.m_nStep, 7);
         QCOMPARE(ed.m_nStepIndex, 2);
         QCOMPARE(host.ticks, 1);
-        QTest::mouseMove(window.get(), AtAngle({395, 275}, 2.1));
+        QTest::mouseMove(window.get(), AtAngle({400, 282}, 2.1));
         QCOMPARE(host.ticks, 1); // the same unit: no tick
-        QTest::mouseMove(window.get(), AtAngle({395, 275}, 4.6));
+        QTest::mouseMove(window.get(), AtAngle({400, 282}, 4.6));
         QCOMPARE(ed.m_nStep, 10);
         QCOMPARE(host.ticks, 2);
         QCOMPARE(window->esc().settings.slot(Runningmode), 1); // current only on release
-        QTest::mouseRelease(window.get(), Qt::LeftButton, {}, AtAngle({395, 275}, 4.6));
+        QTest::mouseRelease(window.get(), Qt::LeftButton, {}, AtAngle({400, 282}, 4.6));
         QCOMPARE(window->esc().settings.DialStep[Runningmode - 1], 10);
         QCOMPARE(window->esc().settings.slot(Runningmode), 3);
         QVERIFY(window->esc().settings.ParamChanged[Runningmode - 1]);
@@ -115,18 +115,9 @@ private slots:
     // The recommendation list of a class-6 ESC: a row click writes that row's wind.
     void recommendationRowWritesItsWind()
     {
-        DemoEsc sim;
-        QVERIFY(sim.start("hybrid"));
-        FixedBridgeSource bridges({Bridge{kCp210xVendorId, 0xEA60, "ESCSIM", sim.link()}});
-        RecordingHost h;
-        MainWindow::Options o;
-        o.host = &h;
-        o.bridges = &bridges;
-        o.availableHeight = 600;
-        o.startPoll = false;
-        MainWindow w(o);
-        w.show();
-        w.monitor().PollEscLink();
+        valkoran::testing::Rig rig("hybrid");
+        MainWindow& w = *rig.window;
+        QVERIFY(rig.PollUntilShown());
         QCOMPARE(w.esc().settings.ModelClass, 6);
         w.OnCommand(IdParamMode);
         w.OnCommand(IdBoostList);
@@ -154,18 +145,10 @@ private slots:
     // Pink while a change waits to be sent; black once the ESC was read or written.
     void changedValuesArePinkUntilReadOrSent()
     {
-        DemoEsc sim;
-        QVERIFY(sim.start("pro"));
-        FixedBridgeSource bridges({Bridge{kCp210xVendorId, 0xEA60, "ESCSIM", sim.link()}});
-        RecordingHost h;
-        MainWindow::Options o;
-        o.host = &h;
-        o.bridges = &bridges;
-        o.availableHeight = 600;
-        o.startPoll = false;
-        MainWindow w(o);
-        w.show();
-        w.monitor().PollEscLink();
+        valkoran::testing::Rig rig("pro");
+        MainWindow& w = *rig.window;
+        QVERIFY(rig.PollUntilShown());
+        auto& h = rig.host;
         QCOMPARE(w.esc().state.m_nEscShown, 2);
         Editor& ed = w.editor();
         auto colour = [&] {

@@ -167,9 +167,12 @@ private slots:
         w.editor().m_bPageShown[2] = true;
         w.editor().m_bHomePage = true;
         const QImage frame = w.grab().toImage();
-        QVERIFY(!frame.isNull());
-        QCOMPARE(w.editor().m_bPageShown[2], false);
-        QCOMPARE(w.editor().m_bHomePage, false);
+        // The start page, as a window with no page flag draws it; the paint leaves the
+        // flags alone (losing the ESC clears them, not the drawing).
+        RecordingHost plainHost;
+        MainWindow plain(Quiet(plainHost));
+        QCOMPARE(frame, plain.grab().toImage());
+        QCOMPARE(w.editor().m_bPageShown[2], true);
         QVERIFY(!w.statusPanel()->isVisible());
     }
 

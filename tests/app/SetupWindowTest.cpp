@@ -4,7 +4,9 @@
 #include "app/Layout.h"
 #include "app/MainWindow.h"
 #include "store/Paths.h"
-#include "link/DemoEsc.h"
+#include "sim/Device.h"
+#include "sim/Profile.h"
+#include "support/SimSerialPort.h"
 #include "settings/Catalogue.h"
 #include "settings/Setup.h"
 #include "support/RecordingHost.h"
@@ -50,7 +52,10 @@ void WriteText(const QString& path, const std::string& text)
 class SetupWindowTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<DemoEsc> sim;
+    // The simulated ESC in process behind the serial seam, in virtual time.
+    std::unique_ptr<VirtualClock> clock;
+    std::unique_ptr<escsim::Device> device;
+    std::unique_ptr<valkoran::testing::SimSerialPort> port;
     std::unique_ptr<FixedBridgeSource> bridges;
     std::unique_ptr<MainWindow> window;
     RecordingHost host;
@@ -61,14 +66,18 @@ class SetupWindowTest : public QObject {
     // The window with the simulated pro ESC on screen, on its home page.
     void Attach(int height = 600)
     {
-        sim = std::make_unique<DemoEsc>();
-        QVERIFY(sim->start("pro"));
-        bridges = std::make_unique<FixedBridgeSource>(std::vector<Bridge>{{kCp210xVendorId, 0xEA60, "ESCSIM", sim->link()}});
+        window.reset();
+        clock = std::make_unique<VirtualClock>();
+        device = std::make_unique<escsim::Device>(*escsim::profileByName("pro"));
+        port = std::make_unique<valkoran::testing::SimSerialPort>(*device, *clock);
+        bridges = std::make_unique<FixedBridgeSource>(std::vector<Bridge>{{kCp210xVendorId, 0xEA60, "SIM", "/dev/sim-esc"}});
         host = RecordingHost();
         chooser = ScriptedChooser();
         MainWindow::Options o;
         o.host = &host;
         o.bridges = bridges.get();
+        o.serial = port.get();
+        o.clock = clock.get();
         o.availableHeight = height;
         o.startPoll = false;
         o.configFile = configDir.filePath("valkoran.conf");
@@ -101,7 +110,8 @@ private slots:
     void cleanup()
     {
         window.reset();
-        sim.reset();
+        port.reset();
+        device.reset();
     }
 
     // On the home page only, in both layouts, clear of every other control and of the

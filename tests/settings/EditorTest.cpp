@@ -51,14 +51,14 @@ struct Pt {
 };
 
 // A point at `angle` (0 at the bottom, clockwise on screen) around a centre.
-Pt OnRing(double angle, int cx, int cy, double radius = 110)
+Pt AtRing(double angle, int cx, int cy, double radius = 110)
 {
     return {cx + static_cast<int>(std::lround(-radius * std::sin(angle))),
             cy + static_cast<int>(std::lround(radius * std::cos(angle)))};
 }
-// The centre a press measures from, and the one a drag measures from.
-Pt PressAt(double angle, int w = W, int h = H) { return OnRing(angle, w / 2, h * 282 / 600); }
-Pt MoveAt(double angle, int w = W, int h = H) { return OnRing(angle, w / 2 - 5, h / 2 - 25); }
+// Presses and drags measure from the centre the ring is drawn round, (W/2, H*282/600).
+Pt PressAt(double angle, int w = W, int h = H) { return AtRing(angle, w / 2, h * 282 / 600); }
+Pt MoveAt(double angle, int w = W, int h = H) { return AtRing(angle, w / 2, h * 282 / 600); }
 
 // An ESC on screen offering its full lists and a three-way rotation.
 struct Bench {
@@ -216,7 +216,7 @@ TEST(EditorRing, DragReachesAnywhereOnTheWindow)
     b.openWith(ThrottlePercentReverse, 10, 1);
     b.press(PressAt(1.2));
     // Far outside the ring: still the angle that counts.
-    b.move(OnRing(3.5, W / 2 - 5, H / 2 - 25, 350));
+    b.move(AtRing(3.5, W / 2, H * 282 / 600, 350));
     EXPECT_EQ(b.editor.m_nStep, 6);
 }
 
@@ -356,7 +356,7 @@ TEST(EditorPages, OpenPageShowsOneSlot)
     EXPECT_FALSE(b.esc.state.m_bPageControlsVisible);
 }
 
-TEST(EditorPages, ReconcileFollowsTheDial)
+TEST(EditorPages, TheDialFollowsTheValueNeverTheOtherWay)
 {
     Bench b;
     b.s().setSlot(NeturalRange, 3);
@@ -364,10 +364,22 @@ TEST(EditorPages, ReconcileFollowsTheDial)
     b.editor.OpenPage(NeturalRange);
     EXPECT_EQ(b.s().DialStep[NeturalRange - 1], 4);
 
+    // A step within the value's group stays where the person left it.
+    b.s().DialStep[NeturalRange - 1] = 3;
+    b.editor.ReconcilePage();
+    EXPECT_EQ(b.s().DialStep[NeturalRange - 1], 3);
+    EXPECT_EQ(b.editor.DisplayStep(), 3);
+
+    // The value changed underneath (read, identified, loaded): the old step gives way
+    // and the value the ESC holds stays.
     b.s().setSlot(NeturalRange, 1);
     b.s().DialStep[NeturalRange - 1] = 9;
+    EXPECT_EQ(b.editor.DisplayStep(), IndexToStep(b.s(), NeturalRange, 1));
+    EXPECT_EQ(b.editor.DisplayIndex(), 1);
     b.editor.ReconcilePage();
-    EXPECT_EQ(b.s().slot(NeturalRange), 6);
+    EXPECT_EQ(b.s().slot(NeturalRange), 1);
+    EXPECT_EQ(b.s().DialStep[NeturalRange - 1], IndexToStep(b.s(), NeturalRange, 1));
+    EXPECT_FALSE(b.s().ParamChanged[NeturalRange - 1]);
 
     // "Custom" draws at the custom position.
     b.s().setSlot(NeturalRange, 7);
@@ -673,18 +685,20 @@ TEST(EditorCommands, EditStyleMovesThePictures)
     EXPECT_TRUE(b.editor.controls.ringExtra);
     EXPECT_EQ(b.host.clicks, 3);
 
+    // The pictures move with the style; in both, the custom controls sit clear of the
+    // title and of the value, the title clear of the ring or bar (the window's layout
+    // check measures all of this on screen).
     const PagePictures ring = PagePictureLayout(kRingStyle, 1024, 768);
-    EXPECT_EQ(ring.value, (Rect{286, 516, 448, 60}));
     EXPECT_EQ(ring.secondValue, (Rect{402, 328, 216, 78}));
     EXPECT_EQ(ring.dial, (Rect{330, 168, 354, 382}));
-    EXPECT_EQ(ring.customButton, (Rect{416, 558, 180, 44}));
-    EXPECT_EQ(ring.customList, (Rect{452, 374, 108, 240}));
     const PagePictures bar = PagePictureLayout(kBarStyle, 800, 600);
-    EXPECT_EQ(bar.value, (Rect{174, 392, 448, 60}));
     EXPECT_EQ(bar.secondValue, (Rect{290, 158, 216, 78}));
     EXPECT_EQ(bar.dial, (Rect{218, 52, 354, 382}));
-    EXPECT_EQ(bar.customButton, (Rect{304, 434, 180, 44}));
-    EXPECT_EQ(bar.customList, (Rect{340, 160, 108, 240}));
+    for (const PagePictures& page : {ring, bar}) {
+        EXPECT_LE(page.customButton.y + page.customButton.h, page.value.y);
+        EXPECT_GE(page.customButton.y, page.secondValue.y + page.secondValue.h);
+        EXPECT_EQ(page.customList.y, page.customButton.y);
+    }
 }
 
 // --- control visibility -------------------------------------------------------------------

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Pictures.h"
 #include "settings/Catalogue.h"
+#include "settings/Editor.h"
 
 #include <QColor>
 #include <QImage>
@@ -237,10 +238,13 @@ TEST(Values, ClassSixTimingLabelsDifferFromTheOthers)
 
 // Centre of dial segment k (1..10): ten segments of 30 degrees from 30 degrees past
 // the bottom, going clockwise on screen.
+// The middle of ring segment k in the 350 x 350 dial picture: on the arc the editor
+// answers with step k, half way between the ring's radii.
 QPoint SegmentCentre(int k)
 {
-    const double a = (30 + 30 * (k - 1) + 15) * M_PI / 180;
-    const double r = (112 + 146) / 2.0;
+    const valkoran::Arc arc = valkoran::RingUnitArc(k);
+    const double a = (arc.from + arc.to) / 2;
+    const double r = (valkoran::kRingInner + valkoran::kRingOuter) / 2.0;
     return QPoint(int(std::lround(175 - std::sin(a) * r)), int(std::lround(175 + std::cos(a) * r)));
 }
 
