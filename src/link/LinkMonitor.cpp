@@ -310,6 +310,9 @@ void LinkMonitor::LoseEsc(Loss how)
         s.VariantLetter = '0';
     }
     st.m_bEscIdentified = false;
+    // The "connect" answers of the ESC that went are not counted towards the next one's
+    // question (while identified the count runs on past the question).
+    st.m_nAskCount = 0;
     host_.layoutControls();
     HidePageControls();
     st.m_bEscView = false;

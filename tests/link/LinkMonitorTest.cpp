@@ -269,6 +269,29 @@ const Scenario kScenarios[] = {
          EXPECT_FALSE(p.esc.state.m_bEscAbsent);
          EXPECT_EQ(p.count(LinkEvent::Present), 1);
      }},
+    {"the question is asked again for the next ESC once the one asked is gone",
+     [](Poll& p) {
+         // An identified ESC that is never shown and keeps waiting for confirmation:
+         // asked once, while its answers run on past the third.
+         p.device.profile() = *escsim::profileByName("club");
+         p.tick();
+         ASSERT_TRUE(p.esc.state.m_bEscIdentified);
+         p.device.profile().probe = escsim::ProbeAnswer::AskConfirm;
+         p.host.answers = {MessageAnswer::No};
+         p.tick(5);
+         EXPECT_EQ(p.host.messages, std::vector<std::string>{"Connect ESC?"});
+         p.silence();
+         p.tick(4);
+         ASSERT_FALSE(p.esc.state.m_bEscIdentified);
+         // Another ESC that waits for confirmation is asked after its third answer.
+         p.device.faults() = {};
+         p.device.profile() = *escsim::profileByName("pro");
+         p.device.profile().probe = escsim::ProbeAnswer::AskConfirm;
+         p.esc.state.m_nLinkState = 0;
+         p.host.messages.clear();
+         p.tick(3);
+         EXPECT_EQ(p.host.messages, std::vector<std::string>{"Connect ESC?"});
+     }},
     {"an identified ESC that was never shown is forgotten when it goes",
      [](Poll& p) {
          p.device.profile() = *escsim::profileByName("club");
