@@ -48,6 +48,9 @@ public:
     // The bridge's device path (/dev/ttyUSB0, a pseudo-terminal, ...). Empty until
     // discovery finds a bridge; never emptied afterwards.
     std::string m_strComPort;
+    // The device path on which an ESC or a program card last answered the poll:
+    // discovery keeps to it while that bridge is attached.
+    std::string m_strAnsweredPort;
     bool m_bLinkTimerOn = false;
 
     void StopLinkTimer();

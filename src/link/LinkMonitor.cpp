@@ -41,7 +41,7 @@ void LinkMonitor::PhaseA(bool opened)
     std::array<uint8_t, 3> a{};
     if (!opened || !Probe(a.data(), 2)) {
         Search();
-        ScanEscDevices(bridges_, esc_.link.m_strComPort);
+        ScanEscDevices(bridges_, esc_.link.m_strComPort, esc_.link.m_strAnsweredPort);
         return;
     }
     searching_ = false;
@@ -95,7 +95,7 @@ void LinkMonitor::PhaseB(bool opened)
             st.m_nMissCount = 0;
             LoseEsc(Loss::BridgeUnplugged);
         }
-        ScanEscDevices(bridges_, esc_.link.m_strComPort);
+        ScanEscDevices(bridges_, esc_.link.m_strComPort, esc_.link.m_strAnsweredPort);
         return;
     }
     std::array<uint8_t, 3> a{};
@@ -200,7 +200,9 @@ bool LinkMonitor::Probe(uint8_t* answer, size_t length)
         st.m_nLastProbe = 2;
         if (st.m_bAlternateProbes) st.m_nNextProbe = 0;
     }
-    return esc_.link.Exchange({c->code}, answer, length, c->unit);
+    const bool answered = esc_.link.Exchange({c->code}, answer, length, c->unit);
+    if (answered) esc_.link.m_strAnsweredPort = esc_.link.m_strComPort;
+    return answered;
 }
 
 // Keep probing with the command that got the answer.

@@ -3,6 +3,8 @@
 // parsed with udev's rule grammar (keys, operators, quoting, GOTO targets), then the
 // rules are run against devices as udev would see them, to show which get the
 // desktop user's access and ModemManager's hands-off mark.
+#include "link/Discovery.h"
+
 #include <gtest/gtest.h>
 
 #include <fnmatch.h>
@@ -257,5 +259,20 @@ TEST(UdevRule, BridgesGetTheDesktopUserAndNoModemProbe)
         Apply(f, c.device);
         EXPECT_EQ(c.device.tags.count("uaccess") == 1, c.access) << c.what;
         EXPECT_EQ(c.device.env["ID_MM_DEVICE_IGNORE"] == "1", c.modemIgnored) << c.what;
+    }
+}
+
+// Discovery and the rule speak of the same bridges: every product id of the vendor that
+// discovery takes for a CP210x gets the desktop user's access, and no other.
+TEST(UdevRule, CoversExactlyTheBridgesDiscoveryTakes)
+{
+    const RuleFile f = ReadRules(kRule);
+    ASSERT_TRUE(f.errors.empty());
+    for (unsigned id = 0xEA00; id <= 0xEAFF; ++id) {
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "%04x", id);
+        Device tty{"add", "tty", {}, {}, {{{"bInterfaceNumber", "00"}}, {{"idVendor", "10c4"}, {"idProduct", hex}}}, {}};
+        Apply(f, tty);
+        EXPECT_EQ(tty.tags.count("uaccess") == 1, valkoran::IsCp210x(0x10C4, static_cast<uint16_t>(id))) << hex;
     }
 }

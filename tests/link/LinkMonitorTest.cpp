@@ -304,6 +304,34 @@ const Scenario kScenarios[] = {
      }},
 };
 
+// Which attached bridge discovery takes: only CP210x bridges, and the one that answered
+// while it is still there.
+TEST(Discovery, TakesTheCp210xThatAnsweredElseTheLast)
+{
+    const Bridge esc{kCp210xVendorId, 0xEA60, "ESC", "/dev/ttyUSB0"};
+    const Bridge second{kCp210xVendorId, 0xEA70, "DUAL", "/dev/ttyUSB1"};
+    const Bridge gadget{kCp210xVendorId, 0x8A2A, "RADIO", "/dev/ttyUSB2"}; // Silicon Labs, no CP210x
+    const Bridge ftdi{0x0403, 0x6001, "FT", "/dev/ttyUSB3"};
+    struct Case {
+        const char* what;
+        std::vector<Bridge> attached;
+        std::string answered, before, after;
+    } cases[] = {
+        {"nothing attached keeps the port", {}, "", "/dev/old", "/dev/old"},
+        {"another Silicon Labs device plugged in later", {esc, gadget}, "", "", "/dev/ttyUSB0"},
+        {"another maker's bridge", {esc, ftdi}, "", "", "/dev/ttyUSB0"},
+        {"two CP210x, none answered yet: the last", {esc, second}, "", "", "/dev/ttyUSB1"},
+        {"two CP210x: the one that answered", {esc, second}, "/dev/ttyUSB0", "/dev/ttyUSB1", "/dev/ttyUSB0"},
+        {"the one that answered is gone", {second}, "/dev/ttyUSB0", "/dev/ttyUSB0", "/dev/ttyUSB1"},
+    };
+    for (const Case& c : cases) {
+        FixedBridgeSource source(c.attached);
+        std::string port = c.before;
+        ScanEscDevices(source, port, c.answered);
+        EXPECT_EQ(port, c.after) << c.what;
+    }
+}
+
 class LinkPoll : public ::testing::TestWithParam<Scenario> {};
 
 TEST_P(LinkPoll, Scenario)
