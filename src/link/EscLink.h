@@ -61,6 +61,7 @@ public:
     // not be had (no bridge yet, unplugged, in use).
     bool OpenEscPort(int readTimeoutMs, bool careful = false);
     bool IsOpen() const { return port_.isOpen(); }
+    bool Configured() const { return port_.configured(); }
     bool PurgeEscPort();
     bool WriteEscBytes(const uint8_t* data, size_t count, size_t& written);
     bool ReadEscBytes(uint8_t* buffer, size_t count, size_t& got, int waitUnit);

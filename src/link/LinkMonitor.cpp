@@ -14,7 +14,7 @@ void LinkMonitor::PollEscLink()
     EscLink& link = esc_.link;
     const bool opened = link.OpenEscPort(kPollReadTimeoutMs, true);
     // A freshly configured bridge needs a moment before the first command.
-    if (opened) clock_.sleepMs(kPollSettleMs);
+    if (opened && link.Configured()) clock_.sleepMs(kPollSettleMs);
 
     if (!esc_.state.m_bEscIdentified) PhaseA(opened);
     // Also on the tick on which the identification just ran.
@@ -45,6 +45,16 @@ void LinkMonitor::PhaseA(bool opened)
         return;
     }
     searching_ = false;
+
+    // A card's answer ends in the ESC mark, one byte after the two read. A card still
+    // waiting for the data of an update step that was cut answers a probe with more (its
+    // step answer), whose second byte can look like a card's code: such a tick is a
+    // failed read, and the next probe, which ends the card's step, hears the card itself.
+    if ((a[1] == probe::LedCard || a[1] == probe::LcdCard) && !CardAnswerEnds()) {
+        Search();
+        ScanEscDevices(bridges_, esc_.link.m_strComPort, esc_.link.m_strAnsweredPort);
+        return;
+    }
 
     switch (a[1]) {
     case probe::LedCard:
@@ -111,7 +121,7 @@ void LinkMonitor::PhaseB(bool opened)
     const uint8_t code = a[1];
     const bool fromEsc = a[2] == probe::EscMark;
     std::array<uint8_t, 2> n{};
-    if (code == probe::LedCard || code == probe::LcdCard) {
+    if ((code == probe::LedCard || code == probe::LcdCard) && fromEsc) {
         st.m_nCardKind = code == probe::LedCard ? 3 : 7;
         EnterUpdateMode(0);
     } else if (code == probe::UpdateMode) {
@@ -203,6 +213,15 @@ bool LinkMonitor::Probe(uint8_t* answer, size_t length)
     const bool answered = esc_.link.Exchange({c->code}, answer, length, c->unit);
     if (answered) esc_.link.m_strAnsweredPort = esc_.link.m_strComPort;
     return answered;
+}
+
+// After a card's two-byte answer: exactly the ESC mark follows, nothing more.
+bool LinkMonitor::CardAnswerEnds()
+{
+    std::array<uint8_t, kCardTailMost> rest{};
+    size_t got = 0;
+    esc_.link.ReadEscBytes(rest.data(), rest.size(), got, kCardTailUnit);
+    return got == 1 && rest[0] == probe::EscMark;
 }
 
 // Keep probing with the command that got the answer.

@@ -46,6 +46,10 @@ inline constexpr int kMissesToLose = 3;        // failed reads tolerated while i
 inline constexpr int kUnopenableToLose = 5;    // ticks with the port unopenable
 inline constexpr int kAnswersToAct = 3;        // 214 answers before asking, 209 before update mode
 inline constexpr int kClassNeverShown = 9;
+// What may follow a card's two-byte probe answer, read with a short wait: the ESC mark
+// alone from a card at rest, up to a whole step answer from a card inside an update.
+inline constexpr size_t kCardTailMost = 4;
+inline constexpr int kCardTailUnit = 10;
 inline constexpr const char* kConnectQuestion = "Connect ESC?";
 
 class LinkMonitor {
@@ -67,6 +71,7 @@ private:
     void PhaseB(bool opened);
     void HandleAskAnswer(bool identified);
     bool Probe(uint8_t* answer, size_t length);
+    bool CardAnswerEnds();
     void LockProbe();
     void EnterUpdateMode(int target);
     void Identify();

@@ -43,21 +43,23 @@ bool QtSerialPort::open(const std::string& device, int /*readTimeoutMs*/, bool c
     }
     // QSerialPort puts the line in raw mode (no echo, no CR/LF translation); flow
     // control is switched off explicitly, since 0x11 and 0x13 are protocol bytes.
-    // The careful open stops at the first setting the driver refuses.
-    const bool steps[] = {
-        port_->clear(QSerialPort::AllDirections),
+    // The careful open (the poll's) leaves the rest of the configuration out when the
+    // purge fails; a setting the driver refuses is not a reason to skip the tick: the
+    // port is open, and the probe's answer tells whether the line works.
+    configured_ = port_->clear(QSerialPort::AllDirections);
+    if (!configured_ && careful) {
+        lastError_ = port_->errorString().toStdString();
+        return true;
+    }
+    const bool settings[] = {
         port_->setBaudRate(19200),
         port_->setDataBits(QSerialPort::Data8),
         port_->setParity(QSerialPort::NoParity),
         port_->setStopBits(QSerialPort::OneStop),
         port_->setFlowControl(QSerialPort::NoFlowControl),
     };
-    for (bool ok : steps) {
-        if (!ok && careful) {
-            lastError_ = port_->errorString().toStdString();
-            return false;
-        }
-    }
+    for (bool ok : settings) configured_ = configured_ && ok;
+    if (!configured_) lastError_ = port_->errorString().toStdString();
     return true;
 }
 

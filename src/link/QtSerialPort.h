@@ -22,6 +22,7 @@ public:
     bool read(uint8_t* buffer, size_t count, size_t& got, int waitUnit) override;
     void close() override;
     OpenFailure lastOpenFailure() const override { return failure_; }
+    bool configured() const override { return isOpen() && configured_; }
 
     // Why the last open failed (for the person: permission, busy, missing).
     const std::string& lastError() const { return lastError_; }
@@ -30,6 +31,7 @@ private:
     std::unique_ptr<QSerialPort> port_;
     std::string lastError_;
     OpenFailure failure_ = OpenFailure::None;
+    bool configured_ = false;
 };
 
 } // namespace valkoran

@@ -41,6 +41,8 @@ public:
     virtual bool read(uint8_t* buffer, size_t count, size_t& got, int waitUnit) = 0;
     virtual void close() = 0;
     virtual OpenFailure lastOpenFailure() const { return OpenFailure::None; }
+    // Whether the last open also applied every line setting.
+    virtual bool configured() const { return isOpen(); }
 };
 
 } // namespace valkoran

@@ -861,17 +861,34 @@ std::unique_ptr<Rig> CardReady(const escsim::DemoCardPackage& demo)
     return r;
 }
 
-// The card keeps its update target and the update button: the poll, ticked, finds the
-// card again at once, and the update run again stores the whole package.
+// After a failed card update the person either presses the update button again (the
+// poll stays stopped, the button stays) or the poll runs and finds the card again: as
+// the kind of card it is, never a card still inside a cut update step mistaken for an
+// LED card. Either way the update run again stores the whole package.
 int ExpectCardRecovers(Rig& r, const escsim::DemoCardPackage& demo)
 {
-    // A card whose bridge went away between a step and its data still waits for the
-    // data: it takes the first probe as the first data byte (a one-byte echo, a miss)
-    // and the second as the second, whose answer [F9, 09, ...] reads as an LED card's.
-    // The third tick then hears the card itself.
-    const int ticks = r.PollUntil([&] { return r.HandedToUpdate(0) && r.esc.state.m_strCardType == demo.card; });
-    EXPECT_GE(ticks, 1);
-    EXPECT_LE(ticks, 3);
+    int ticks = 0;
+    if (!r.esc.link.m_bLinkTimerOn) {
+        EXPECT_TRUE(r.esc.state.m_bUpdateButtonVisible) << "a stopped poll leaves the update button";
+        // The program started again: the poll knows nothing and runs.
+        r.esc.state = LinkState{};
+        r.esc.link.StartLinkTimer();
+    }
+    {
+        // A card whose bridge went away between a step and its data still waits for the
+        // data: the first probe is taken as the first data byte (a one-byte echo, a miss),
+        // the second as the second (a step answer, too long for a probe: a failed read,
+        // not an LED card); the third tick hears the card itself.
+        while (!r.HandedToUpdate(0) && ticks < 4) {
+            r.events.clear();
+            r.monitor.PollEscLink();
+            ++ticks;
+            if (r.HandedToUpdate(0)) EXPECT_EQ(r.esc.state.m_strCardType, demo.card) << "tick " << ticks;
+        }
+        EXPECT_TRUE(r.HandedToUpdate(0));
+        EXPECT_LE(ticks, 3);
+    }
+    EXPECT_EQ(r.esc.state.m_strCardType, demo.card);
     const size_t from = r.host.messages.size();
     EXPECT_TRUE(Flash(r));
     EXPECT_TRUE(r.Said(kCardSuccess, from));
