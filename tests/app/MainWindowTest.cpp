@@ -142,7 +142,8 @@ private slots:
         QTest::keyClick(&w, Qt::Key_S);
         QCOMPARE(host.messages, (std::vector<std::string>{"check sum 3a7f 1b20", "You Entered SafeMode"}));
         QVERIFY(w.esc().m_bSafeMode);
-        QVERIFY(!w.esc().link.m_bLinkTimerOn || true);
+        // The toggle stops the poll around its message and starts it again.
+        QVERIFY(w.esc().link.m_bLinkTimerOn);
 
         // With the marker file the product identity key acts too.
         QTemporaryDir assets;
