@@ -508,7 +508,7 @@ void MainWindow::RecommendationClicked(int row)
     if (outcome != Outcome::Ok) {
         // The list stays: the ESC keeps its wind and the person may pick again.
         host_.message(outcome == Outcome::NoPort ? "The ESC's port could not be opened; the motor wind was not set"
-                                                 : "The ESC did not accept the motor wind",
+                                                 : "The ESC did not confirm the motor wind",
                       "", MessageIcon::Warning);
         return;
     }

@@ -207,7 +207,7 @@ int RunMotorTurn(EscSession& esc, const std::vector<std::string>& args, const st
     }
     if (code < 1 || code > 255) return Usage("CODE is the wind in half turns, 1 to 255");
     const Outcome outcome = esc.SetMotorTurn(static_cast<uint8_t>(code));
-    if (outcome == Outcome::Failed) std::cerr << "valkoran-cli: the ESC did not accept the motor wind" << std::endl;
+    if (outcome == Outcome::Failed) std::cerr << "valkoran-cli: the ESC did not confirm the motor wind" << std::endl;
     if (outcome == Outcome::Ok) std::cout << esc.identity.MotorTurnText << std::endl;
     return exitFor(outcome);
 }

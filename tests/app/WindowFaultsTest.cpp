@@ -296,7 +296,7 @@ private slots:
         const size_t said = r.host.messages.size();
         r.window->RecommendationClicked(2);
         QVERIFY(r.host.messages.size() > said);
-        QCOMPARE(r.host.messages.back(), std::string("The ESC did not accept the motor wind"));
+        QCOMPARE(r.host.messages.back(), std::string("The ESC did not confirm the motor wind"));
         QVERIFY(list->isVisible());
         QVERIFY(!r.window->editor().m_bBoostMode);
 
