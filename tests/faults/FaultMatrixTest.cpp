@@ -355,16 +355,6 @@ std::vector<std::vector<uint8_t>> CleanRun(const char* profile, const std::funct
     return writes;
 }
 
-// Values the ESC holds, as the program decodes them.
-std::array<int32_t, kSlotCount> EscValues(escsim::Device& d)
-{
-    EscSettings s;
-    Block block{};
-    std::copy(d.profile().values.begin(), d.profile().values.end(), block.begin());
-    DecodeSettingsBlock(block, s, DecodeFor::Read);
-    return s.ReadBack;
-}
-
 // After a read that failed: nothing of it was adopted.
 void ExpectNothingAdopted(const Rig& r, const EscSettings& before, const EscIdentity& identityBefore)
 {
@@ -505,7 +495,7 @@ void ExpectSendAgainWorks(Rig& r, const EscSettings& wanted)
 {
     EXPECT_EQ(r.esc.SendEscSettings(), Outcome::Ok);
     EXPECT_EQ(r.host.messages.back(), kSendOk);
-    EXPECT_EQ(EscValues(r.device), wanted.Value) << "the person's values reached the ESC";
+    EXPECT_EQ(valkoran::testing::OracleValues(r.device.profile()), wanted.Value) << "the person's values reached the ESC";
     EXPECT_EQ(r.device.profile().values[kRotationByte], wanted.MotorRotation);
 }
 
