@@ -15,6 +15,7 @@
 #include "sim/Package.h"
 #include "support/EscOracle.h"
 #include "support/SimSerialPort.h"
+#include "support/UpdateSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -90,42 +91,8 @@ private:
     bool bridgeGone_ = false;
 };
 
-// Answers every question with Yes and notes when each message came, in virtual time.
-class TimedHost final : public Host {
-public:
-    explicit TimedHost(const Clock& clock) : clock_(clock) {}
-    MessageAnswer message(const std::string& text, const std::string& caption, MessageIcon,
-                          MessageButtons buttons) override
-    {
-        messages.push_back(caption.empty() ? text : "[" + caption + "] " + text);
-        shownAt.push_back(clock_.nowMs());
-        return buttons == MessageButtons::Ok ? MessageAnswer::Ok : MessageAnswer::Yes;
-    }
-    std::vector<std::string> messages;
-    std::vector<int64_t> shownAt;
-
-private:
-    const Clock& clock_;
-};
-
-class PickFile final : public FirmwareChooser {
-public:
-    explicit PickFile(std::string file) : file_(std::move(file)) {}
-    bool ChooseFirmware(CFirmwareListDlg& list) override
-    {
-        const auto listed = list.Open() ? list.Entries() : std::vector<std::string>{};
-        for (int i = 0; i < static_cast<int>(listed.size()); ++i) {
-            list.Select(i);
-            if (list.m_strSelected == file_) return list.Ok();
-        }
-        list.Cancel();
-        return false;
-    }
-    void ChooseEscType(CEscType& type) override { type.Open(); }
-
-private:
-    std::string file_;
-};
+using valkoran::testing::PickFile;
+using valkoran::testing::TimedHost;
 
 // The whole program around one simulated device, in virtual time.
 struct Rig {
