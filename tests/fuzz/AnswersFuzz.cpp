@@ -139,16 +139,6 @@ Block AsBlock(const std::vector<uint8_t>& answer)
     return b;
 }
 
-// A text as the device sends it in a fixed field, space-padded, read back the way the
-// protocol defines texts: up to the first NUL, without spaces.
-std::string FieldText(const std::string& text, size_t width)
-{
-    std::string out;
-    for (size_t i = 0; i < width && i < text.size() && text[i] != '\0'; ++i)
-        if (text[i] != ' ') out.push_back(text[i]);
-    return out;
-}
-
 // The class the version text's class id names, as the protocol lists them; `before`
 // when it names none.
 int ClassOf(const std::string& version, bool internal, int before)
@@ -277,8 +267,8 @@ void CheckSimulatedEsc(uint8_t flags, const uint8_t* data, size_t size)
 
     // The texts: model and version as the device holds them, without blanks; the
     // family letter after the model's last '-' (the field's end reads as NUL).
-    FUZZ_CHECK(s.EscModel == FieldText(p.model, kModelChars));
-    FUZZ_CHECK(s.EscFirmwareversion == FieldText(p.firmware, kVersionChars));
+    FUZZ_CHECK(s.EscModel == fuzz::FieldText(p.model, kModelChars));
+    FUZZ_CHECK(s.EscFirmwareversion == fuzz::FieldText(p.firmware, kVersionChars));
     std::string field = p.model.substr(0, std::min(p.model.size(), kModelChars));
     field.resize(kModelChars, ' ');
     int letter = '0';

@@ -127,15 +127,6 @@ void Change(escsim::Profile& p, uint8_t where, uint8_t value)
     }
 }
 
-// A text field as the program keeps it: up to the first NUL, without blanks.
-std::string FieldText(const std::string& text, size_t width)
-{
-    std::string out;
-    for (size_t i = 0; i < width && i < text.size() && text[i] != '\0'; ++i)
-        if (text[i] != ' ') out.push_back(text[i]);
-    return out;
-}
-
 // The record shown must be the device's.
 void CheckShownRecord(const EscSettings& s, const escsim::Profile& p)
 {
@@ -155,8 +146,8 @@ void CheckShownRecord(const EscSettings& s, const escsim::Profile& p)
         FUZZ_CHECK(s.Value[w.slot - 1] == index);
         FUZZ_CHECK(s.OptionCount[w.slot - 1] == p.optionCounts[w.byte]);
     }
-    FUZZ_CHECK(s.EscModel == FieldText(p.model, 13));
-    FUZZ_CHECK(s.EscFirmwareversion == FieldText(p.firmware, 10));
+    FUZZ_CHECK(s.EscModel == fuzz::FieldText(p.model, 13));
+    FUZZ_CHECK(s.EscFirmwareversion == fuzz::FieldText(p.firmware, 10));
     // The custom cells as the device lays them out (none when it says it holds none).
     std::array<uint8_t, 14> cells{};
     if (p.customTag != 0) {
