@@ -240,10 +240,13 @@ void CheckSimulatedEsc(uint8_t flags, const uint8_t* data, size_t size)
         // A factory default is an entry of the list, never its "Custom" entry. The
         // defaults' ranges take at least the first eight plain entries of every list
         // and may stop short of its end; what they do not take reads as the first value.
+        // One range reaches the Custom entry: BoostTimingAcceleration's (0..8), whose
+        // list has nine entries.
         const bool plain = def + 1 <= n && def + 1 != CustomIndex(slot);
+        const bool customTaken = slot == BoostTimingAcceleration;
         if (plain && def + 1 <= 8) FUZZ_CHECK(dflt == def + 1);
         else if (plain) FUZZ_CHECK(dflt == def + 1 || dflt == 1);
-        else FUZZ_CHECK(dflt == 1 || (dflt == def + 1 && def + 1 != CustomIndex(slot)));
+        else FUZZ_CHECK(dflt == 1 || (dflt == def + 1 && (def + 1 != CustomIndex(slot) || customTaken)));
     }
     const uint8_t rotation = p.values[escsim::pos::MotorRotation];
     FUZZ_CHECK(s.MotorRotation == (rotation <= 1 ? rotation : 4));
