@@ -8,7 +8,9 @@
 # SECONDS is the budget of each target (default 5); TARGET names a target with or
 # without its "fuzz-" prefix (default: all of them). Inputs that crash a target are
 # kept in build-fuzz/fuzz-findings/<target>/; the exit status is non-zero when a
-# target crashed. Reproduce one with: build-fuzz/fuzz/<target> <file>
+# target crashed or broke a property (a "fuzz check failed" line says which).
+# Reproduce one with: build-fuzz/fuzz/<target> <file>
+# scripts/fuzz-coverage.sh measures what the corpora reach of each reader.
 set -euo pipefail
 
 SCRIPTS="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"

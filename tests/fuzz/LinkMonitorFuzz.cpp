@@ -6,7 +6,8 @@
 // three on which every answer arrives.
 //
 // What must hold after every tick:
-//  - the ESC is shown only when it has been identified;
+//  - the ESC is shown only when it has been identified, and the front ends heard of
+//    it: the last of the Shown and Lost events says whether it is on screen;
 //  - whenever it is shown, the record is the device's: values, motor rotation, option
 //    counts, custom cells, model and version texts. An identification that did not
 //    get whole, plausible answers must not be adopted;
@@ -20,7 +21,8 @@
 // LCD card), a tick count byte (1..8 ticks); with bit 3 a count byte (0..3) and that
 // many pairs [where, value] changing a value, an option count or a model character;
 // then per tick a byte (low nibble 0xF: the port does not open; bit 4: the ESC is off
-// the line for this tick) and one byte per read: below 0xC0 the answer arrives whole,
+// the line for this tick; bit 5: the ESC restarts and asks for the link again) and
+// one byte per read: below 0xC0 the answer arrives whole,
 // 0xC0..0xDF it is lost, 0xE0..0xEF only (byte % length) bytes arrive, 0xF0 and up it
 // arrives garbled, its bytes replaced by the next input bytes. Once the input is used
 // up every answer arrives whole.
@@ -210,15 +212,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     bridges.list = {Bridge{kCp210xVendorId, 0xEA60, "0001", "/dev/fuzz"}};
     VirtualClock clock;
     LinkMonitor monitor(esc, bridges, clock, host);
+    bool shownByEvents = false;
+    monitor.onEvent = [&](LinkEvent e) {
+        if (e == LinkEvent::Shown) shownByEvents = true;
+        if (e == LinkEvent::Lost) shownByEvents = false;
+    };
 
+    bool restarted = false;
     for (int t = 0; t < ticks; ++t) {
         const uint8_t tick = in.Next();
         port.failNextOpen = (tick & 0x0F) == 0x0F;
         port.garbledThisTick = false;
         device.setSilent(tick & 0x10);
+        if (tick & 0x20) {
+            device.profile().probe = escsim::ProbeAnswer::AskConfirm;
+            restarted = true;
+        }
         monitor.PollEscLink();
         device.setSilent(false);
         CheckPollState(esc, port, device);
+        FUZZ_CHECK(shownByEvents == (esc.state.m_nEscShown != 0));
     }
 
     // Three ticks on which everything arrives (the rest of the input is left unread).
@@ -228,10 +241,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         timerRan = timerRan && esc.link.m_bLinkTimerOn;
         monitor.PollEscLink();
         CheckPollState(esc, port, device);
+        FUZZ_CHECK(shownByEvents == (esc.state.m_nEscShown != 0));
     }
     const escsim::Profile& p = device.profile();
     const bool neverShownClass = (p.checksumB == 0xCCC1 || p.firmware.rfind("SCR0", 0) == 0) && !esc.InternalMode;
-    if (!changed && probeAnswer == escsim::ProbeAnswer::Ready && timerRan && !neverShownClass)
+    if (!changed && !restarted && probeAnswer == escsim::ProbeAnswer::Ready && timerRan && !neverShownClass)
         FUZZ_CHECK(esc.state.m_nEscShown == 2);
 
     fuzz::CheckCatalogue(esc.settings);
