@@ -98,7 +98,8 @@ for t in "${TARGETS[@]}"; do
 
   execs="$(stat_of number_of_executed_units "$run/log")"
   added="$(stat_of new_units_added "$run/log")"
-  cov="$(grep -o 'cov: [0-9]*' "$run/log" | tail -n1 | cut -d' ' -f2)"
+  # A run that stops on one of its seeds prints no coverage line.
+  cov="$(grep -o 'cov: [0-9]*' "$run/log" | tail -n1 | cut -d' ' -f2 || true)"
   corpus="$(find "$run/corpus" -type f | wc -l)"
   found="$(find "$run/findings" -type f | wc -l)"
   result=ok
