@@ -39,7 +39,9 @@ done
 shift $((OPTIND - 1))
 
 # What each target reads; the coverage reported is theirs. The card package has no
-# reader of its own: the list reads the file and the card update walks the text.
+# reader of its own: the list reads the file and the card update walks the text. The
+# setup's reader is its JSON reader and the loading of a setup into the record (the
+# writer and the file functions around them are not outside input).
 declare -A READERS=(
   [fuzz-package]="src/firmware/Package.cpp"
   [fuzz-container]="src/firmware/Catalogue.cpp@.*LoadContainer.*"
@@ -48,7 +50,7 @@ declare -A READERS=(
   [fuzz-answers]="src/link/Protocol.cpp"
   [fuzz-firmware-names]="src/firmware/Catalogue.cpp"
   [fuzz-link-monitor]="src/link/LinkMonitor.cpp"
-  [fuzz-setup]="src/settings/Setup.cpp"
+  [fuzz-setup]="src/settings/Setup.cpp@.*(JsonReader|4Json6member|ParseSetup|ParameterFrom|IntegerMember|StringMember|OnlyKnownMembers|RefusedValues|ApplySetup|LoadSetupERKNS_5Setup).*"
 )
 ALL_TARGETS=(fuzz-package fuzz-container fuzz-card-package fuzz-wave fuzz-answers fuzz-firmware-names
              fuzz-link-monitor fuzz-setup)
