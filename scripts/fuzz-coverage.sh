@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Line and branch coverage of each reader by its fuzz corpus. Builds the fuzz targets
 # with clang's source-based coverage into build-fuzz-cov/, then for each target:
 #  1. measures the committed corpus (tests/fuzz/corpus/<target>/) alone;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The wave reader, over two readings of one input:
 //  - the bytes themselves, in a buffer of exactly their size so a read past the end
 //    is caught. Whatever the reader accepts must be consistent with those bytes: a
