@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every decoder of ESC answers, over two readings of one input:
 //  - as raw answers, fed the way the settings read and the poll feed them: the input
 //    is cut into answers of the commands' lengths, each answer in a buffer of exactly

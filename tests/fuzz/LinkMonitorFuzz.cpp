@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The link poll against a simulated ESC (the simulator's device model answers every
 // command), with the fuzzer playing what happens to each answer on its way back:
 // arrived whole, lost, cut short, or garbled (every byte replaced, at most once per
