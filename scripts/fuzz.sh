@@ -9,7 +9,9 @@
 # SECONDS is the budget of each target (default 5); TARGET names a target with or
 # without its "fuzz-" prefix (default: all of them). Inputs that crash a target are
 # kept in build-fuzz/fuzz-findings/<target>/; the exit status is non-zero when a
-# target crashed. Reproduce one with: build-fuzz/fuzz/<target> <file>
+# target crashed or broke a property (a "fuzz check failed" line says which).
+# Reproduce one with: build-fuzz/fuzz/<target> <file>
+# scripts/fuzz-coverage.sh measures what the corpora reach of each reader.
 set -euo pipefail
 
 SCRIPTS="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -97,7 +99,8 @@ for t in "${TARGETS[@]}"; do
 
   execs="$(stat_of number_of_executed_units "$run/log")"
   added="$(stat_of new_units_added "$run/log")"
-  cov="$(grep -o 'cov: [0-9]*' "$run/log" | tail -n1 | cut -d' ' -f2)"
+  # A run that stops on one of its seeds prints no coverage line.
+  cov="$(grep -o 'cov: [0-9]*' "$run/log" | tail -n1 | cut -d' ' -f2 || true)"
   corpus="$(find "$run/corpus" -type f | wc -l)"
   found="$(find "$run/findings" -type f | wc -l)"
   result=ok

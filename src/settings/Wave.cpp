@@ -28,6 +28,7 @@ bool ParseWave(const uint8_t* b, size_t size, WaveData& out, std::string* why)
 
     const uint8_t* fmt = b + 12;
     if (std::memcmp(fmt, "fmt", 3) != 0) return Fail(why, "no format block");
+    if (Le32(fmt + 4) < 16) return Fail(why, "format block too short");
     WaveFormat f;
     f.formatTag = Le16(fmt + 8);
     f.channels = Le16(fmt + 10);
@@ -45,7 +46,11 @@ bool ParseWave(const uint8_t* b, size_t size, WaveData& out, std::string* why)
         const uint8_t* chunk = b + pos;
         const uint64_t length = Le32(chunk + 4);
         const uint64_t body = pos + 8;
-        if (body + length > size) return Fail(why, "a chunk runs past the end of the file");
+        if (body + length > riffEnd) {
+            out.samples.clear(); // a refused file leaves nothing behind
+            return Fail(why, body + length > size ? "a chunk runs past the end of the file"
+                                                  : "a chunk runs past the RIFF length");
+        }
         if (std::memcmp(chunk, "data", 4) == 0) out.samples.insert(out.samples.end(), b + body, b + body + length);
         // Chunks are padded to an even length.
         pos = body + length + (length & 1);

@@ -4,8 +4,8 @@
 // FirmwareUpdater::UpdateProgramCard. Both are driven here as the program drives
 // them: the input (after the fill header, so the 50010-character limit is in reach)
 // is the only card file of the assets folder, the list is opened for the card, and
-// the update runs against an in-memory card that acknowledges everything. The bytes
-// the update sends must be the ones the simulator's card decoder reads in the text.
+// the update runs against the simulator's program card. The card must end up holding
+// the bytes the simulator's own decoder reads in the text.
 //
 // First input byte: bit 0 the card (LED / LCD), bit 1 an ESC behind the card,
 // bit 2 the person says No to the update. The rest is the fill header and the text.
@@ -15,9 +15,11 @@
 #include "firmware/Update.h"
 #include "link/Clock.h"
 #include "link/EscSession.h"
+#include "sim/Device.h"
 #include "sim/Package.h"
 #include "store/DbSQLite.h"
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -25,45 +27,39 @@ using namespace valkoran;
 
 namespace {
 
-constexpr uint8_t kAck = 9;
-
-// A program card on the line: every command is acknowledged [command, 09]; the
-// two bytes after each 0xCF are data, recorded in order.
+// The simulator's program card on the line: what the update writes goes to the
+// card, its answers wait until read or purged.
 class CardPort final : public SerialPort {
 public:
-    bool escBehind = false;
-    std::vector<uint8_t> data;
+    explicit CardPort(escsim::Device& card) : card_(card) {}
 
     bool open(const std::string&, int, bool) override { return open_ = true; }
     bool isOpen() const override { return open_; }
-    bool purge() override { return true; }
+    bool purge() override
+    {
+        answer_.clear();
+        return open_;
+    }
     bool write(const uint8_t* bytes, size_t count, size_t& written) override
     {
+        const std::vector<uint8_t> answer = card_.receive(bytes, count);
+        answer_.insert(answer_.end(), answer.begin(), answer.end());
         written = count;
-        if (count == 0) return true;
-        if (dataToCome_ > 0 && count == 1) {
-            --dataToCome_;
-            data.push_back(bytes[0]);
-            answer_ = {bytes[0], kAck};
-            return true;
-        }
-        const uint8_t command = bytes[0];
-        if (command == 0xCF) dataToCome_ = 2;
-        answer_ = {command, command == 0xFA ? uint8_t(escBehind ? 0xD6 : 0) : kAck};
         return true;
     }
     bool read(uint8_t* buffer, size_t count, size_t& got, int) override
     {
-        for (size_t i = 0; i < count; ++i) buffer[i] = i < answer_.size() ? answer_[i] : 0;
-        got = count;
-        return true;
+        got = std::min(count, answer_.size());
+        std::copy_n(answer_.begin(), got, buffer);
+        answer_.erase(answer_.begin(), answer_.begin() + static_cast<std::ptrdiff_t>(got));
+        return got == count;
     }
     void close() override { open_ = false; }
 
 private:
-    bool open_ = false;
-    int dataToCome_ = 0;
+    escsim::Device& card_;
     std::vector<uint8_t> answer_;
+    bool open_ = false;
 };
 
 // Opens the list and takes the entry it opens on.
@@ -100,8 +96,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                CFirmwareListDlg::PackageFile::Status::NotFound);
 
     // The update of a card.
-    CardPort port;
-    port.escBehind = flags & 2;
+    escsim::Profile profile;
+    profile.probe = card == "LED" ? escsim::ProbeAnswer::LedCard : escsim::ProbeAnswer::LcdCard;
+    profile.escBehindCard = flags & 2;
+    escsim::Device device(profile);
+    CardPort port(device);
     EscSession esc(port, host);
     esc.link.m_strComPort = "/dev/fuzz-card";
     esc.state.m_nUpdateTarget = 0;
@@ -114,12 +113,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FirmwareUpdater updater(esc, host, clock, chooser, list, db, folder.assets().string());
     updater.OnFirmwareButton();
 
-    const bool walked = !tooLarge && host.yes && !port.escBehind;
+    // The card ends up holding the bytes the simulator's own decoder reads in the text.
+    const bool walked = !tooLarge && host.yes && !profile.escBehindCard;
     if (walked) {
-        FUZZ_CHECK(port.data == escsim::cardPackageBytes(text));
+        FUZZ_CHECK(device.cardReceived() == escsim::cardPackageBytes(text));
+        FUZZ_CHECK(device.cardInstalls() == 1 && device.profile().cardFirmware == device.cardReceived());
         FUZZ_CHECK(updater.succeeded);
     } else {
-        FUZZ_CHECK(port.data.empty());
+        FUZZ_CHECK(device.cardReceived().empty() && device.cardInstalls() == 0);
         FUZZ_CHECK(!updater.succeeded);
     }
     FUZZ_CHECK(!esc.m_bUpdating);

@@ -19,14 +19,30 @@
 #include <string_view>
 #include <system_error>
 
+namespace valkoran::fuzz {
+// With VALKORAN_FUZZ_CHECKS=report in the environment a broken promise is told once per
+// check and the run goes on: scripts/fuzz-coverage.sh measures coverage over corpora
+// that may still hold findings.
+inline bool ChecksAbort()
+{
+    static const bool abort = [] {
+        const char* mode = std::getenv("VALKORAN_FUZZ_CHECKS");
+        return !(mode && std::string_view(mode) == "report");
+    }();
+    return abort;
+}
+} // namespace valkoran::fuzz
+
 // A broken promise of the code under test: reported and turned into a crash, so the
 // fuzzer keeps the input.
-#define FUZZ_CHECK(cond)                                                                          \
-    do {                                                                                          \
-        if (!(cond)) {                                                                            \
-            std::fprintf(stderr, "fuzz check failed: %s (%s:%d)\n", #cond, __FILE__, __LINE__); \
-            std::abort();                                                                         \
-        }                                                                                         \
+#define FUZZ_CHECK(cond)                                                                            \
+    do {                                                                                            \
+        if (!(cond)) {                                                                              \
+            static bool told = false;                                                               \
+            if (!told) std::fprintf(stderr, "fuzz check failed: %s (%s:%d)\n", #cond, __FILE__, __LINE__); \
+            told = true;                                                                            \
+            if (::valkoran::fuzz::ChecksAbort()) std::abort();                                      \
+        }                                                                                           \
     } while (0)
 
 namespace valkoran::fuzz {

@@ -16,6 +16,16 @@
 
 namespace valkoran::fuzz {
 
+// A text as the ESC sends it in a fixed field of `width` bytes (space-padded), as the
+// protocol reads it back: up to the first NUL, without blanks.
+inline std::string FieldText(const std::string& text, size_t width)
+{
+    std::string out;
+    for (size_t i = 0; i < width && i < text.size() && text[i] != '\0'; ++i)
+        if (text[i] != ' ') out.push_back(text[i]);
+    return out;
+}
+
 inline void CheckValueTexts(const EscSettings& s, int slot, int index)
 {
     const bool valid = EscSettings::valid(slot);

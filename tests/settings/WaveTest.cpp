@@ -88,6 +88,16 @@ TEST(Wave, RefusesWhatIsNotAPlayablePcmFile)
         {"truncated inside the format block", [] { auto v = Wave(1, {{"data", {1, 2}}}); v.resize(30); return v; }()},
         {"truncated inside the data", [] { auto v = Wave(1, {{"data", {1, 2, 3, 4, 5, 6}}}); v.resize(v.size() - 3); return v; }()},
         {"not WAVE", [] { auto v = Wave(1, {{"data", {1, 2}}}); v[8] = 'X'; return v; }()},
+        // A format block shorter than its fields: the chunks would start inside them.
+        {"format block too short", [] { auto v = Wave(1, {{"data", {1, 2}}}); v[16] = 0; return v; }()},
+        // The second data chunk ends one byte past the RIFF length; the first one is
+        // not kept either.
+        {"data past the RIFF length", [] {
+             auto v = Wave(1, {{"data", {1, 2}}, {"data", {3, 4}}});
+             const uint32_t riff = static_cast<uint32_t>(v.size() - 8 - 1);
+             std::memcpy(v.data() + 4, &riff, 4);
+             return v;
+         }()},
         {"empty", {}},
     };
     for (const auto& c : cases) {
