@@ -30,13 +30,20 @@ bool PlausibleChecksum(const uint8_t* a, size_t length, uint8_t command)
     return length >= 4 && a[0] == command && a[3] == 1;
 }
 
-std::string Inconsistency(const EscSettings& s)
+std::string Inconsistency(const EscSettings& s, const Block& values)
 {
     for (int slot = 1; slot <= kSlotCount; ++slot) {
         const int offered = s.options(slot);
         if (offered == 0) continue; // a parameter this ESC does not have
         const std::string name(FieldName(slot));
-        const int now = s.ReadBack[slot - 1];
+        // Judged by the byte the ESC sent, not by its decoding (which takes some bytes
+        // out of range for the first value).
+        const uint8_t raw = values[WireSlotOf(slot).byte];
+        int now = raw + 1;
+        if (slot == ThresholdVCellLiPoCutoff) {
+            const auto code = std::find(kCutoffCodes.begin(), kCutoffCodes.end(), raw);
+            now = code == kCutoffCodes.end() ? 0 : static_cast<int>(code - kCutoffCodes.begin()) + 1;
+        }
         if (now < 1 || now > offered) return "the current value of " + name + " is not one it offers";
         const int factory = s.Defaults[slot - 1];
         if (factory < 1 || factory > offered) return "the factory default of " + name + " is not one it offers";
@@ -47,9 +54,10 @@ std::string Inconsistency(const EscSettings& s)
                 return "the custom number of " + name + " is not one it offers";
         }
     }
-    // An ESC that offers exactly the two directions holds one of them.
+    // The rotation byte is one of the settings offered (CW and CCW at least; some ESCs
+    // offer a third, which the record keeps as "other").
     const int directions = s.OptionCount[kRotationOption];
-    if (directions >= 1 && directions <= 2 && s.MotorRotation > 1) return "the motor rotation is neither CW nor CCW";
+    if (directions > 0 && values[kRotationByte] >= std::max(directions, 2)) return "the motor rotation is not one it offers";
     return {};
 }
 
@@ -64,6 +72,7 @@ bool SettingsReader::Values(DecodeFor use)
     Block a{};
     if (!link_.AskAgreed(cmd::CurrentValues, a.data())) return Fail("current values");
     DecodeSettingsBlock(a, settings, use);
+    values_ = a;
     return true;
 }
 
@@ -186,7 +195,7 @@ void SettingsReader::Close()
 
 bool SettingsReader::Consistent()
 {
-    const std::string wrong = Inconsistency(settings);
+    const std::string wrong = Inconsistency(settings, values_);
     if (wrong.empty()) return true;
     what_ = wrong;
     inconsistent_ = true;

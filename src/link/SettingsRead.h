@@ -21,8 +21,9 @@ bool PlausibleOptionCounts(const uint8_t* answer, size_t length);
 // Checksum answers: the echo of the command and status 1.
 bool PlausibleChecksum(const uint8_t* answer, size_t length, uint8_t command);
 // After a whole read: every value, default and custom number the ESC reported is one it
-// offers. Empty when so; otherwise what is wrong, for the person.
-std::string Inconsistency(const EscSettings& s);
+// offers. `values` is the raw current-values block (216) the record was decoded from.
+// Empty when so; otherwise what is wrong, for the person.
+std::string Inconsistency(const EscSettings& s, const Block& values);
 
 class SettingsReader {
 public:
@@ -66,6 +67,7 @@ private:
     bool internal_;
     std::string what_;
     bool inconsistent_ = false;
+    Block values_{};
 };
 
 } // namespace valkoran

@@ -135,17 +135,25 @@ void CheckShownRecord(const EscSettings& s, const escsim::Profile& p)
 {
     for (const WireSlot& w : kWireSlots) {
         const uint8_t raw = p.values[w.byte];
+        // A parameter the ESC offers holds one of its values; one it does not offer (count
+        // 0) may hold any byte, which the record keeps as "no value" when it is none.
+        const bool offered = p.optionCounts[w.byte] != 0;
         if (w.slot == 0) {
-            FUZZ_CHECK(s.MotorRotation == raw);
+            // A third rotation setting, where one is offered, is kept as "other" (4).
+            FUZZ_CHECK(s.MotorRotation == (raw <= 1 ? raw : 4));
+            FUZZ_CHECK(!offered || raw < std::max<int>(p.optionCounts[w.byte], 2));
             FUZZ_CHECK(s.OptionCount[kRotationOption] == p.optionCounts[w.byte]);
             continue;
         }
         int index = raw + 1;
         if (w.slot == ThresholdVCellLiPoCutoff) {
             const auto code = std::find(escsim::kCutoffCodes.begin(), escsim::kCutoffCodes.end(), raw);
-            FUZZ_CHECK(code != escsim::kCutoffCodes.end());
-            index = static_cast<int>(code - escsim::kCutoffCodes.begin()) + 1;
+            FUZZ_CHECK(!offered || code != escsim::kCutoffCodes.end());
+            index = code == escsim::kCutoffCodes.end() ? 0 : static_cast<int>(code - escsim::kCutoffCodes.begin()) + 1;
+        } else if (!offered && raw > w.currentMax) {
+            index = 0;
         }
+        FUZZ_CHECK(!offered || (index >= 1 && index <= p.optionCounts[w.byte]));
         FUZZ_CHECK(s.Value[w.slot - 1] == index);
         FUZZ_CHECK(s.OptionCount[w.slot - 1] == p.optionCounts[w.byte]);
     }
