@@ -769,6 +769,15 @@ uint8_t Device::motorTurnReading()
 
 void Device::applyFaults(std::vector<uint8_t>& out) const
 {
+    // m_exchanges already counts this frame.
+    const int index = static_cast<int>(m_exchanges) - 1;
+    if (index == m_faults.loseAnswerAt)
+        out.clear();
+    if (index == m_faults.shortAnswerAt && !out.empty())
+        out.pop_back();
+    if (index == m_faults.garbleAnswerAt)
+        for (auto& b : out)
+            ++b;
     if (m_faults.shortAnswers && !out.empty())
         out.pop_back();
     if (m_faults.garbage) {

@@ -115,6 +115,11 @@ struct Faults {
     bool neverAck = false;     // set / custom set: status byte 0, value unchanged
     bool ackNoChange = false;  // set / custom set: status 3, but the value is not stored
     uint32_t garbageSeed = 0x5eed;  // the garbage depends only on seed, exchange number and byte index
+    // One fault at one exchange (0-based, counted from the device's start; -1 none): that
+    // answer is lost on the line, loses its last byte, or arrives with every byte plus one.
+    int loseAnswerAt = -1;
+    int shortAnswerAt = -1;
+    int garbleAnswerAt = -1;
 
     // Update mode. A refused record part is answered with its echo and
     // kRecordRefused instead of kRecordAccepted; the record is not stored.

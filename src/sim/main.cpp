@@ -76,6 +76,7 @@ void usage(FILE* to)
                  "usage: esc-sim --link PATH [--profile NAME] [--probe MODE] [--live]\n"
                  "               [--control FIFO] [--paced] [--latency MS]\n"
                  "               [--stop-after N] [--short] [--garbage] [--never-ack]\n"
+                 "               [--lose-answer N] [--short-answer N] [--garble-answer N]\n"
                  "               [--ack-no-change] [--state-file FILE]\n"
                  "               [--refuse-head[=K]] [--refuse-tail[=K]] [--no-wakeup]\n"
                  "               [--bad-checksum] [--esc-behind-card] [--card-silent]\n"
@@ -88,6 +89,9 @@ void usage(FILE* to)
                  "                 update (boot loader), switch (asks for the other probe),\n"
                  "                 led or lcd (a program card instead of an ESC)\n"
                  "  --live         temperature and motor turns change on every query\n"
+                 "  --lose-answer N, --short-answer N, --garble-answer N\n"
+                 "                 one fault at exchange N (0-based, from the start): that\n"
+                 "                 answer is lost, loses its last byte, or has every byte +1\n"
                  "  --refuse-head[=K], --refuse-tail[=K]\n"
                  "                 update mode: refuse that part of record K (0-based), or of\n"
                  "                 every record without K\n"
@@ -226,7 +230,8 @@ int parseArgs(int argc, char** argv, Options& o)
             o.probe = *mode;
         } else if (a == "--live") {
             o.live = true;
-        } else if (a == "--latency" || a == "--stop-after") {
+        } else if (a == "--latency" || a == "--stop-after" || a == "--lose-answer" || a == "--short-answer" ||
+                   a == "--garble-answer") {
             const char* v = value("a number");
             double n = 0;
             if (!v || !parseNumber(v, n)) {
@@ -235,6 +240,12 @@ int parseArgs(int argc, char** argv, Options& o)
             }
             if (a == "--latency")
                 o.latencyMs = n;
+            else if (a == "--lose-answer")
+                o.faults.loseAnswerAt = static_cast<int>(n);
+            else if (a == "--short-answer")
+                o.faults.shortAnswerAt = static_cast<int>(n);
+            else if (a == "--garble-answer")
+                o.faults.garbleAnswerAt = static_cast<int>(n);
             else
                 o.faults.stopAfter = static_cast<int>(n);
         } else if (a == "--paced") {

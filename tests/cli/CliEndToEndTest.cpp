@@ -241,3 +241,47 @@ TEST_F(CliAgainstSim, ACardWithAnEscBehindItIsRefused)
     EXPECT_EQ(r.exit, 1);
     EXPECT_TRUE(r.err.contains("message: Warning! You had connect Valkoran ESC")) << r.err.toStdString();
 }
+
+// One answer lost or garbled on a real tty line, at a few exchanges of the read that
+// `send` makes first and of the send itself: the command either ends exactly as on a
+// sound line or fails with exit 1 and a message, and the ESC holds nothing but the
+// values it held or the values asked for.
+TEST_F(CliAgainstSim, OneBadAnswerNeverBecomesAWrongValue)
+{
+    struct Case {
+        const char* fault;
+        int exchange;
+    } cases[] = {
+        {"--garble-answer", 0},  // the current values, first of their agreed pair
+        {"--garble-answer", 6},  // the firmware version
+        {"--lose-answer", 10},   // the option counts
+        {"--garble-answer", 12}, // the identity block
+        {"--lose-answer", 22},   // the cut-off set's acknowledgement (the send's first after the rotation)
+        {"--garble-answer", 23}, // the cut-off's read-back
+    };
+    QJsonObject wanted;
+    {
+        Start();
+        ASSERT_EQ(Cli({"send", "ABS=3", "Runningmode=2"}).exit, 0);
+        wanted = DeviceState();
+        TearDown();
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.fault) + " " + std::to_string(c.exchange));
+        Start({c.fault, QString::number(c.exchange)});
+        const QJsonObject before = DeviceState();
+        const CliRun r = Cli({"send", "ABS=3", "Runningmode=2"});
+        const QJsonObject after = DeviceState();
+        if (r.exit == 0) {
+            EXPECT_TRUE(r.err.contains("message: Send OK")) << r.err.toStdString();
+            EXPECT_EQ(after["values"], wanted["values"]);
+            EXPECT_EQ(after["custom"], wanted["custom"]);
+        } else {
+            EXPECT_EQ(r.exit, 1);
+            EXPECT_TRUE(r.err.contains("Read failed: ") || r.err.contains("Could not write ")) << r.err.toStdString();
+            EXPECT_FALSE(r.err.contains("Send OK"));
+            EXPECT_TRUE(after["values"] == before["values"] || after["values"] == wanted["values"]);
+        }
+        TearDown();
+    }
+}
