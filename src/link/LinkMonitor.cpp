@@ -69,14 +69,14 @@ void LinkMonitor::PhaseA(bool opened)
         st.m_nUpdateModeCount = 0;
         // The ESC confirms the link with 38; only the last of three answers counts.
         std::array<uint8_t, 2> c{};
-        for (int i = 0; i < 3; ++i) esc_.link.Exchange({cmd::Confirm.code}, c.data(), cmd::Confirm.answer, cmd::Confirm.unit);
+        for (int i = 0; i < 3; ++i) esc_.link.Exchange(cmd::Confirm, c.data());
         if (c[1] == kLinkConfirmed) Identify();
         break;
     }
     case probe::UpdateMode: {
         ++st.m_nUpdateModeCount;
         std::array<uint8_t, 2> n{};
-        if (!esc_.m_bSafeMode) esc_.link.Exchange({cmd::Neutral.code}, n.data(), cmd::Neutral.answer, cmd::Neutral.unit);
+        if (!esc_.m_bSafeMode) esc_.link.Exchange(cmd::Neutral, n.data());
         if (st.m_nUpdateModeCount == kAnswersToAct) {
             st.m_nUpdateModeCount = 0;
             EnterUpdateMode(1);
@@ -126,14 +126,14 @@ void LinkMonitor::PhaseB(bool opened)
         EnterUpdateMode(0);
     } else if (code == probe::UpdateMode) {
         ++st.m_nUpdateModeCount;
-        esc_.link.Exchange({cmd::Neutral.code}, n.data(), cmd::Neutral.answer, cmd::Neutral.unit);
+        esc_.link.Exchange(cmd::Neutral, n.data());
         if (st.m_nUpdateModeCount == kAnswersToAct) {
             st.m_nUpdateModeCount = 0;
             EnterUpdateMode(1);
         }
     } else if (code == probe::AskConfirm && fromEsc) {
         if (st.m_nEscShown != 0) {
-            esc_.link.Exchange({cmd::Neutral.code}, n.data(), cmd::Neutral.answer, cmd::Neutral.unit);
+            esc_.link.Exchange(cmd::Neutral, n.data());
         } else {
             esc_.link.PurgeEscPort();
             HandleAskAnswer(true);
@@ -172,7 +172,7 @@ void LinkMonitor::HandleAskAnswer(bool identified)
     if (st.m_nLinkState == 2) {
         st.m_nLinkState = 0;
         std::array<uint8_t, 2> n{};
-        link.Exchange({cmd::Neutral.code}, n.data(), cmd::Neutral.answer, cmd::Neutral.unit);
+        link.Exchange(cmd::Neutral, n.data());
         st.m_bAlternateProbes = true;
     } else if (st.m_nLinkState == 3) {
         if (esc_.m_bSafeMode && !identified) link.StopLinkTimer();
@@ -210,7 +210,7 @@ bool LinkMonitor::Probe(uint8_t* answer, size_t length)
         st.m_nLastProbe = 2;
         if (st.m_bAlternateProbes) st.m_nNextProbe = 0;
     }
-    const bool answered = esc_.link.Exchange({c->code}, answer, length, c->unit);
+    const bool answered = esc_.link.Exchange(*c, answer, length);
     if (answered) esc_.link.m_strAnsweredPort = esc_.link.m_strComPort;
     return answered;
 }
@@ -287,10 +287,10 @@ void LinkMonitor::RefreshTelemetry()
 {
     EscIdentity& id = esc_.identity;
     std::array<uint8_t, 2> t{};
-    if (esc_.link.Exchange({cmd::Temperature.code}, t.data(), t.size(), cmd::Temperature.unit))
+    if (esc_.link.Exchange(cmd::Temperature, t.data()))
         id.TemperatureText = TemperatureText(t[1]);
     if (esc_.settings.ModelClass == kHybridClass &&
-        esc_.link.Exchange({cmd::MotorTurns.code}, t.data(), t.size(), cmd::MotorTurns.unit)) {
+        esc_.link.Exchange(cmd::MotorTurns, t.data())) {
         id.m_nMotorTurnRaw = t[1];
         id.MotorTurnText = MotorTurnText(t[1]);
     }

@@ -30,16 +30,7 @@ enum class LinkEvent {
     Relayout,   // the window is laid out again for the model
 };
 
-// Probe answers (byte 1); the two ESC answers carry 'A' in byte 2.
-namespace probe {
-inline constexpr uint8_t Ready = 213;
-inline constexpr uint8_t AskConfirm = 214;
-inline constexpr uint8_t UpdateMode = 209;
-inline constexpr uint8_t SwitchProbe = 210;
-inline constexpr uint8_t LedCard = 9;
-inline constexpr uint8_t LcdCard = 7;
-inline constexpr uint8_t EscMark = 'A';
-} // namespace probe
+// The probe answers (probe::...) are named in link/Protocol.h.
 
 inline constexpr int kPollSettleMs = 60;       // after a successful open, before the first command
 inline constexpr int kMissesToLose = 3;        // failed reads tolerated while identified
