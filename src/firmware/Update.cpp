@@ -76,8 +76,8 @@ void FirmwareUpdater::OnFirmwareButton()
 {
     host_.click();
     succeeded = false;
-    if (esc_.state.m_nUpdateTarget == 0) UpdateProgramCard();
-    else if (esc_.state.m_nUpdateTarget == 1) UpdateEsc();
+    if (esc_.state.m_nUpdateTarget == UpdateTarget::Card) UpdateProgramCard();
+    else if (esc_.state.m_nUpdateTarget == UpdateTarget::Esc) UpdateEsc();
 }
 
 // The model text the firmware records say the ESC should carry, and the model code
@@ -125,9 +125,9 @@ bool FirmwareUpdater::ReadPackageText(std::string& text)
 void FirmwareUpdater::UpdateEsc()
 {
     LinkState& st = esc_.state;
-    if (st.m_nLinkState == 4) {
+    if (st.m_nLinkState == LinkPhase::Declined) {
         st.m_bReadButtonVisible = false;
-        st.m_nLinkState = 0;
+        st.m_nLinkState = LinkPhase::Normal;
     }
     esc_.link.StopLinkTimer();
     esc_.link.OpenEscPort(kUpdateReadTimeoutMs);
@@ -177,7 +177,7 @@ void FirmwareUpdater::UpdateEsc()
     if (!ReadPackageText(text)) return EndEscUpdate(false);
 
     const MessageAnswer answer = host_.message(kConfirmUpdate, "", MessageIcon::Information, MessageButtons::YesNo);
-    st.m_nLinkState = answer == MessageAnswer::Yes ? 2 : 3;
+    st.m_nLinkState = answer == MessageAnswer::Yes ? LinkPhase::ConnectYes : LinkPhase::ConnectNo;
     if (answer != MessageAnswer::Yes) return EndEscUpdate(false);
 
     clock_.sleepMs(120);
@@ -314,7 +314,7 @@ void FirmwareUpdater::UpdateProgramCard()
     if (file.empty()) return end();
 
     const MessageAnswer answer = host_.message(kConfirmCard, "", MessageIcon::Information, MessageButtons::YesNo);
-    st.m_nLinkState = answer == MessageAnswer::Yes ? 2 : 3;
+    st.m_nLinkState = answer == MessageAnswer::Yes ? LinkPhase::ConnectYes : LinkPhase::ConnectNo;
     if (answer != MessageAnswer::Yes) return end();
 
     const auto read = CFirmwareListDlg::ReadPackage(std::filesystem::path(assets_) / file, host_);
@@ -402,7 +402,7 @@ void FirmwareUpdater::UpdateProgramCard()
         esc_.state.m_bProgressVisible = false;
         host_.message("Update success", "Firmware update", MessageIcon::Information);
         succeeded = true;
-        st.m_nUpdateTarget = 3;
+        st.m_nUpdateTarget = UpdateTarget::None;
         st.m_bUpdateButtonVisible = false;
         st.m_bReadButtonVisible = false;
         st.m_bSideButtonsVisible = false;

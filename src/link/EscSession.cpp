@@ -23,11 +23,11 @@ Outcome EscSession::ReadEscSettings()
     link.StopLinkTimer();
     link.OpenEscPort(kOperationReadTimeoutMs);
 
-    if (state.m_nLinkState == 4) {
+    if (state.m_nLinkState == LinkPhase::Declined) {
         std::array<uint8_t, 2> a{};
         // The person declined the connection; the read only tells the ESC to go on.
         state.m_bReadButtonVisible = false;
-        state.m_nLinkState = 0;
+        state.m_nLinkState = LinkPhase::Normal;
         link.Exchange(cmd::Neutral, a.data());
         EndOperation();
         return Outcome::Declined;

@@ -64,7 +64,7 @@ private:
     bool Probe(uint8_t* answer, size_t length);
     bool CardAnswerEnds();
     void LockProbe();
-    void EnterUpdateMode(int target);
+    void EnterUpdateMode(UpdateTarget::Value target);
     void Identify();
     void ShowEsc();
     void RefreshTelemetry();
