@@ -14,7 +14,7 @@
 #pragma once
 
 #include "firmware/Package.h"
-#include "link/Host.h"
+#include "seams/Host.h"
 
 #include <array>
 #include <cstddef>

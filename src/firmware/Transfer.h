@@ -6,7 +6,7 @@
 #pragma once
 
 #include "firmware/Package.h"
-#include "link/Clock.h"
+#include "seams/Clock.h"
 #include "link/EscSession.h"
 
 #include <functional>

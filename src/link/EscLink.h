@@ -4,7 +4,8 @@
 #pragma once
 
 #include "link/Protocol.h"
-#include "link/SerialPort.h"
+#include "seams/LinkTimer.h"
+#include "seams/SerialPort.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -15,16 +16,6 @@
 #include <vector>
 
 namespace valkoran {
-
-// The 500 ms poll timer (a QTimer in the window, a loop on the command line).
-class LinkTimer {
-public:
-    virtual ~LinkTimer() = default;
-    virtual void start(int periodMs) = 0;
-    virtual void stop() = 0;
-};
-
-inline constexpr int kLinkTimerPeriodMs = 500;
 
 // A query whose answer did not arrive whole, or arrived but cannot be right, is asked
 // again this many times in all before the procedure gives up.

@@ -5,10 +5,10 @@
 // for an ESC in its boot loader or a program card.
 #pragma once
 
-#include "link/Clock.h"
+#include "seams/Clock.h"
 #include "link/Discovery.h"
 #include "link/EscSession.h"
-#include "link/Host.h"
+#include "seams/Host.h"
 
 #include <functional>
 

@@ -4,7 +4,7 @@
 #include "Art.h"
 #include "Paint.h"
 #include "settings/Catalogue.h"
-#include "settings/Editor.h"
+#include "editor/Editor.h"
 
 #include <QConicalGradient>
 #include <QFontMetricsF>
