@@ -2,7 +2,7 @@
 // Shared by the wire benchmarks: a port that counts what crosses the line.
 #pragma once
 
-#include "link/SerialPort.h"
+#include "seams/SerialPort.h"
 #include "sim/Device.h"
 
 namespace bench {

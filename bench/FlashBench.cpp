@@ -6,6 +6,7 @@
 //
 //   flash-bench [--latency MS]
 #include "CountingPort.h"
+#include "firmware/ModelCodes.h"
 #include "firmware/Transfer.h"
 #include "link/EscSession.h"
 #include "link/QtSerialPort.h"
@@ -82,7 +83,7 @@ int main(int argc, char** argv)
     const auto start = std::chrono::steady_clock::now();
     esc.link.OpenEscPort(kUpdateReadTimeoutMs);
     transfer.EnterUpdateMode();
-    const bool accepted = transfer.QueryModel([](uint8_t code) { return code == 0xDA; });
+    const bool accepted = transfer.QueryModel([](uint8_t code) { return code == Byte(ModelCode::Pro); });
     const bool done = accepted && transfer.TransferImage(package, "p-mod1 V2.40.spg");
     const double wallMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     if (!done || host.last != "Download Success") {

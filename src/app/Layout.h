@@ -3,7 +3,7 @@
 // to the window's width and height, so one set of rules serves both sizes.
 #pragma once
 
-#include "settings/Editor.h"
+#include "editor/Editor.h"
 
 #include <QRect>
 #include <QSize>

@@ -634,7 +634,7 @@ void MainWindow::paintEvent(QPaintEvent*)
     p.drawPixmap(0, 0, pictures_.background(m_bBigScreen ? skin::Layout::Big : skin::Layout::Small, special));
 
     const LinkState& st = esc_.state;
-    if (st.m_nUpdateTarget == 0 || st.m_nUpdateTarget == 1) PaintProgress(p);
+    if (st.m_nUpdateTarget == UpdateTarget::Card || st.m_nUpdateTarget == UpdateTarget::Esc) PaintProgress(p);
     if (st.m_nEscShown == 0) return PaintStartPage(p);
 
     if (HomePageShown()) PaintHomePage(p);
@@ -678,7 +678,7 @@ void MainWindow::PaintStartPage(QPainter& p)
     // the ESC went, not here: painting changes nothing).
     const QSize w = size();
     p.drawPixmap(ModelPictureRect(w), pictures_.connect());
-    if (esc_.state.m_nUpdateTarget != 0) p.drawPixmap(BottomFrameRect(w), pictures_.bottomFrame());
+    if (esc_.state.m_nUpdateTarget != UpdateTarget::Card) p.drawPixmap(BottomFrameRect(w), pictures_.bottomFrame());
     p.drawPixmap(FooterRect(w), pictures_.footer());
     QFont font("Arial");
     font.setPointSize(14);

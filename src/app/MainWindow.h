@@ -4,12 +4,12 @@
 // handles it and paints the page the state asks for.
 #pragma once
 
-#include "link/Clock.h"
+#include "seams/Clock.h"
 #include "link/Discovery.h"
 #include "link/EscSession.h"
 #include "link/LinkMonitor.h"
 #include "link/QtSerialPort.h"
-#include "settings/Editor.h"
+#include "editor/Editor.h"
 #include "store/DbSQLite.h"
 #include "store/Lookups.h"
 #include "skin/ImageButton.h"

@@ -3,7 +3,7 @@
 // own scrolling content, clipped to the shape of res/scroll_bg.bmp.
 #pragma once
 
-#include "settings/Editor.h"
+#include "editor/Editor.h"
 
 #include <QColor>
 #include <QFont>

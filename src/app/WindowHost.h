@@ -3,7 +3,7 @@
 // repaints, and keeping the window painted during long work.
 #pragma once
 
-#include "link/Host.h"
+#include "seams/Host.h"
 
 #include <functional>
 

@@ -3,7 +3,7 @@
 // take their answer from --yes/--no or the terminal, progress is a bar on stderr.
 #pragma once
 
-#include "link/Host.h"
+#include "seams/Host.h"
 
 #include <optional>
 #include <string>

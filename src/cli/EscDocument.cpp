@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/EscDocument.h"
+#include "settings/Json.h"
 #include "settings/Setup.h"
 
 #include "settings/Catalogue.h"

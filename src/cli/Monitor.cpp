@@ -48,11 +48,11 @@ std::string EventLine(LinkEvent e, const EscSession& esc)
     case LinkEvent::Absent: return line("absent");
     case LinkEvent::Present: return line("present");
     case LinkEvent::Lost: return line("lost");
-    case LinkEvent::Asked: return line("ask", std::string(", \"answer\": \"") + (st.m_nLinkState == 2 ? "yes" : "no") + "\"");
+    case LinkEvent::Asked: return line("ask", std::string(", \"answer\": \"") + (st.m_nLinkState == LinkPhase::ConnectYes ? "yes" : "no") + "\"");
     case LinkEvent::Declined: return line("declined");
     case LinkEvent::UpdateMode:
-        if (st.m_nUpdateTarget == 0)
-            return line("update_mode", ", \"target\": \"card\", \"card\": " + JsonString(st.m_nCardKind == 7 ? "LCD" : "LED"));
+        if (st.m_nUpdateTarget == UpdateTarget::Card)
+            return line("update_mode", ", \"target\": \"card\", \"card\": " + JsonString(st.m_nCardKind == CardKind::Lcd ? "LCD" : "LED"));
         return line("update_mode", ", \"target\": \"esc\"");
     case LinkEvent::HidePages:
     case LinkEvent::Relayout: return {};

@@ -262,13 +262,13 @@ int RunFirmware(EscSession& esc, BridgeSource& bridges, Host& host, const std::s
     SystemClock clock;
     LinkMonitor monitor(esc, bridges, clock, host);
     esc.link.StartLinkTimer();
-    for (int tick = 0; tick < 20 && esc.state.m_nUpdateTarget != 0 && esc.state.m_nUpdateTarget != 1; ++tick) {
+    for (int tick = 0; tick < 20 && esc.state.m_nUpdateTarget != UpdateTarget::Card && esc.state.m_nUpdateTarget != UpdateTarget::Esc; ++tick) {
         const auto next = std::chrono::steady_clock::now() + std::chrono::milliseconds(kLinkTimerPeriodMs);
         monitor.PollEscLink();
-        if (esc.state.m_nUpdateTarget == 0 || esc.state.m_nUpdateTarget == 1) break;
+        if (esc.state.m_nUpdateTarget == UpdateTarget::Card || esc.state.m_nUpdateTarget == UpdateTarget::Esc) break;
         std::this_thread::sleep_until(next);
     }
-    if (esc.state.m_nUpdateTarget != 0 && esc.state.m_nUpdateTarget != 1) {
+    if (esc.state.m_nUpdateTarget != UpdateTarget::Card && esc.state.m_nUpdateTarget != UpdateTarget::Esc) {
         std::cerr << "valkoran-cli: no ESC in update mode and no program card found" << std::endl;
         return kExitFailed;
     }

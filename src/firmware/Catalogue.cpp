@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "firmware/Catalogue.h"
 
+#include "firmware/ModelCodes.h"
+
 #include <algorithm>
 #include <cctype>
 #include <fstream>
@@ -16,12 +18,30 @@ namespace fs = std::filesystem;
 
 bool Has(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
 
-// The model letter: the first character when it is "s", "r" or "p", else "".
+// The models a package name is listed for, in the order their tags are looked for.
+constexpr ModelCode kListedModels[] = {ModelCode::S, ModelCode::R, ModelCode::Pro};
+
+// The model letter: the first character when it begins a listed model's tag ("s",
+// "r" or "p"), else "". (The update itself looks for the whole tag anywhere in the
+// name: see ModelCodeFromFileName.)
 std::string ModelLetter(const std::string& name)
 {
-    if (!name.empty() && (name[0] == 's' || name[0] == 'r' || name[0] == 'p')) return std::string(1, name[0]);
+    for (const ModelCode m : kListedModels)
+        if (!name.empty() && name[0] == FindModel(m)->tag[0]) return std::string(1, name[0]);
     return {};
 }
+
+// Whether the ESC model text names model `m` ("Valkoran-S" also matches "Valkoran-SCR").
+bool Names(std::string_view model, ModelCode m) { return model.find(FindModel(m)->name) != std::string_view::npos; }
+// Whether a file's letter is the one of the type chosen for an ESC that cannot tell its model.
+bool ChosenFits(const std::string& letter, std::string_view chosen)
+{
+    for (const ModelCode m : kListedModels)
+        if (letter == std::string_view(FindModel(m)->tag).substr(0, 1) && chosen == FindModel(m)->name) return true;
+    return false;
+}
+// Whether the model code's low digit is the one of model `m`.
+bool LowIs(int low, ModelCode m) { return low == (Byte(m) & 0x0F); }
 
 // A file-search pattern with "*" and "?", compared without regard to case like the
 // file search of the systems the packages are made on ("*.spg" finds "X.SPG").
@@ -83,7 +103,8 @@ std::string Suffix(const std::string& name, const std::string& letter, int famil
     std::string model = letter;
     if (model.empty()) {
         std::size_t first = std::string::npos;
-        for (const char* tag : {"s-", "r-", "p-"}) {
+        for (const ModelCode m : kListedModels) {
+            const std::string_view tag = FindModel(m)->tag;
             const std::size_t at = name.find(tag);
             if (at < first) {
                 first = at;
@@ -91,9 +112,8 @@ std::string Suffix(const std::string& name, const std::string& letter, int famil
             }
         }
     }
-    if (model == "s") return brand + "S";
-    if (model == "r") return brand + "R";
-    if (model == "p") return brand + "Pro";
+    for (const ModelCode m : kListedModels)
+        if (model == std::string_view(FindModel(m)->tag).substr(0, 1)) return brand + std::string(FindModel(m)->label);
     if (model == "0") return brand + "035A";
     return {};
 }
@@ -248,22 +268,20 @@ void CFirmwareListDlg::JudgeFile(const std::string& name, const std::filesystem:
         AddEscEntry(name, {});
         return;
     }
-    if ((Has(model, "Valkoran-S") || (m_bInternal && low == 7)) && letter == "s") {
+    if ((Names(model, ModelCode::S) || (m_bInternal && LowIs(low, ModelCode::S))) && letter == "s") {
         JudgeModelFile(name, path, letter);
         return;
     }
-    if ((Has(model, "Valkoran-R") || (m_bInternal && low == 8)) && letter == "r") {
+    if ((Names(model, ModelCode::R) || (m_bInternal && LowIs(low, ModelCode::R))) && letter == "r") {
         JudgeModelFile(name, path, letter);
         return;
     }
-    if (((m_bInternal && Has(model, "-P")) || Has(model, "Valkoran-P") || (m_bInternal && low == 10)) &&
+    if (((m_bInternal && Has(model, "-P")) || Names(model, ModelCode::Pro) || (m_bInternal && LowIs(low, ModelCode::Pro))) &&
         letter == "p") {
         JudgeModelFile(name, path, letter);
         return;
     }
-    if (Has(model, "Valkoran-0") && ((letter == "r" && m_strChosenType == "Valkoran-R") ||
-                                     (letter == "s" && m_strChosenType == "Valkoran-S") ||
-                                     (letter == "p" && m_strChosenType == "Valkoran-P"))) {
+    if (Has(model, "Valkoran-0") && ChosenFits(letter, m_strChosenType)) {
         if (Has(name, "data"))
             LoadContainer(path);
         else
@@ -287,33 +305,31 @@ void CFirmwareListDlg::JudgeLastFile(const std::string& name, const std::filesys
         LoadContainer(path);
         return;
     }
-    if (Has(model, "Valkoran-S") && letter == "s") {
+    if (Names(model, ModelCode::S) && letter == "s") {
         if (m_bInternal)
             AddPreferredEntry(name, letter);
         else if (!Has(name, "scr"))
             AddEscEntry(name, letter);
         return;
     }
-    if (Has(model, "Valkoran-R") && letter == "r") {
+    if (Names(model, ModelCode::R) && letter == "r") {
         if (m_bInternal)
             AddPreferredEntry(name, letter);
         else if (!Has(name, "scr"))
             AddEscEntry(name, letter);
         return;
     }
-    if (Has(model, "Valkoran-P") && letter == "p") {
+    if (Names(model, ModelCode::Pro) && letter == "p") {
         AddPreferredEntry(name, letter);
         return;
     }
-    if (Has(model, "Valkoran-0") && ((letter == "r" && m_strChosenType == "Valkoran-R") ||
-                                     (letter == "s" && m_strChosenType == "Valkoran-S") ||
-                                     (letter == "p" && m_strChosenType == "Valkoran-P"))) {
+    if (Has(model, "Valkoran-0") && ChosenFits(letter, m_strChosenType)) {
         AddPreferredEntry(name, letter);
         return;
     }
-    if (Has(model, "Valkoran") && !Has(model, "Valkoran-S") && !Has(model, "Valkoran-R") &&
-        !Has(model, "Valkoran-P") && !Has(model, "Valkoran-0")) {
-        m_nModelCode = m_nModelCode < 0xE0 ? 1 : 0;
+    if (Has(model, "Valkoran") && !Names(model, ModelCode::S) && !Names(model, ModelCode::R) &&
+        !Names(model, ModelCode::Pro) && !Has(model, "Valkoran-0")) {
+        m_nModelCode = m_nModelCode < kModelCodesEnd ? 1 : 0;
         if (m_nModelCode == 1 && !letter.empty()) AddPreferredEntry(name, letter);
         return;
     }

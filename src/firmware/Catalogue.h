@@ -14,7 +14,7 @@
 #pragma once
 
 #include "firmware/Package.h"
-#include "link/Host.h"
+#include "seams/Host.h"
 
 #include <array>
 #include <cstddef>
@@ -114,7 +114,7 @@ public:
     std::string m_strChosenType; // picked in CEscType for a "Valkoran-0" ESC
     std::string m_strCardType;   // "LCD" or "LED"; emptied by every Open()
     bool m_bInternal = false;
-    std::uint8_t m_nModelCode = 0; // 0xD7 S, 0xD8 R, 0xD9 SCR, 0xDA Pro, 0x1A, 0x1B
+    std::uint8_t m_nModelCode = 0; // a ModelCode (firmware/ModelCodes.h), 0 none
     std::string m_strPreferred;    // file name to open the list on
     int m_nDefaultIndex = 0;       // list index shown when the list opens
     int m_nFamily = 13;            // 13 Valkoran, 1 Ampliora: the display suffix

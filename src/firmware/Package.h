@@ -4,7 +4,7 @@
 // the checksum the ESC must report once the image is in.
 #pragma once
 
-#include "link/Host.h"
+#include "seams/Host.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "firmware/Transfer.h"
 
+#include "firmware/ModelCodes.h"
 #include "firmware/UpdateProtocol.h"
 #include "link/Protocol.h"
 #include "settings/Catalogue.h"
@@ -61,18 +62,19 @@ bool CountsPlausible(const uint8_t* a, size_t)
 
 uint8_t ModelCodeFromFileName(const std::string& name)
 {
-    if (name.find("s-") != std::string::npos) return name.find("scr") != std::string::npos ? 0xD9 : 0xD7;
-    if (name.find("r-") != std::string::npos) return 0xD8;
-    if (name.find("p-") != std::string::npos) return 0xDA;
-    return 0;
+    using enum ModelCode;
+    if (HasModelTag(name, S)) return Byte(HasModelTag(name, SCR) ? SCR : S);
+    if (HasModelTag(name, R)) return Byte(R);
+    if (HasModelTag(name, Pro)) return Byte(Pro);
+    return Byte(None);
 }
 
 void EscTransfer::EnterUpdateMode()
 {
     std::array<uint8_t, 5> a{};
-    esc_.link.Exchange({fw::StartUpdate.code}, a.data(), fw::StartUpdate.answer, fw::StartUpdate.unit);
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        esc_.link.Exchange(fw::Lock.data(), fw::Lock.length, a.data(), fw::Lock.answer, fw::Lock.unit);
+    esc_.link.Exchange(fw::StartUpdate, a.data());
+    for (int attempt = 0; attempt < fw::kLockAttempts; ++attempt) {
+        esc_.link.Exchange(fw::Lock, a.data());
         if (a[fw::kModeStatus] == fw::kModeAccepted) break;
     }
 }
@@ -85,21 +87,19 @@ bool EscTransfer::QueryModel(const std::function<bool(uint8_t)>& accept)
         if (send == kModelQueries) {
             // The last query goes out without waiting for its answer.
             esc_.link.PurgeEscPort();
-            size_t written = 0;
-            esc_.link.WriteEscBytes(&fw::ModelQuery.code, 1, written);
+            esc_.link.Write(fw::ModelQuery);
             break;
         }
-        const bool answered = esc_.link.Exchange({fw::ModelQuery.code}, a.data(), fw::ModelQuery.answer, fw::ModelQuery.unit);
+        const bool answered = esc_.link.Exchange(fw::ModelQuery, a.data());
         accepted = answered && accept(a[1]);
     }
     if (!accepted) return false;
     // Two more queries that are not read, as the boot loader expects, then a clean line.
-    size_t written = 0;
     clock_.sleepMs(100);
-    esc_.link.WriteEscBytes(&fw::ModelQuery.code, 1, written);
+    esc_.link.Write(fw::ModelQuery);
     esc_.link.PurgeEscPort();
     clock_.sleepMs(100);
-    esc_.link.WriteEscBytes(&fw::ModelQuery.code, 1, written);
+    esc_.link.Write(fw::ModelQuery);
     clock_.sleepMs(20);
     esc_.link.PurgeEscPort();
     return true;
@@ -183,8 +183,7 @@ bool EscTransfer::TransferImage(const EscPackage& package, const std::string& fi
             m_nLastPart = 2;
         } else {
             esc_.link.PurgeEscPort();
-            size_t written = 0;
-            esc_.link.WriteEscBytes(&fw::kEndTransfer, 1, written);
+            esc_.link.Write(fw::EndTransfer);
             host_.message(kUpdateFail, "Fail", MessageIcon::Warning);
             esc_.m_bUpdating = false;
         }
@@ -197,8 +196,7 @@ bool EscTransfer::TransferImage(const EscPackage& package, const std::string& fi
     }
     clock_.sleepMs(2500);
     esc_.link.PurgeEscPort();
-    size_t written = 0;
-    esc_.link.WriteEscBytes(&fw::kEndTransfer, 1, written);
+    esc_.link.Write(fw::EndTransfer);
     esc_.link.CloseEscPort();
     CompleteUpdate(fileName);
     return true;
@@ -213,11 +211,11 @@ bool EscTransfer::WakeUp()
         if (!esc_.link.IsOpen()) continue;
         std::array<uint8_t, 3> a{};
         const Command& probe = second ? fw::WakeSecond : fw::WakeFirst;
-        esc_.link.Exchange({probe.code}, a.data(), probe.answer, probe.unit);
+        esc_.link.Exchange(probe, a.data());
         second = !second;
         if (a[1] == fw::kWakeAsks && a[2] == fw::kWakeMark) {
             std::array<uint8_t, 2> n{};
-            esc_.link.Exchange({fw::WakeNeutral.code}, n.data(), fw::WakeNeutral.answer, fw::WakeNeutral.unit);
+            esc_.link.Exchange(fw::WakeNeutral, n.data());
             continue;
         }
         if (a[1] == fw::kWakeReady && a[2] == fw::kWakeMark) return true;
@@ -275,7 +273,7 @@ std::string EscTransfer::ReReadEsc(uint16_t verifiedSum)
     if (!link.Ask(cmd::ChecksumB, a.data(), checksumB)) return "checksum (D1)";
     StoreChecksumText(a.data(), cmd::ChecksumB.code, id.ChecksumB);
     ApplyChecksumClassRule(id, s, esc_.InternalMode);
-    link.Exchange({cmd::CloseRead.code}, a.data(), cmd::CloseRead.answer, cmd::CloseRead.unit);
+    link.Exchange(cmd::CloseRead, a.data());
     esc_.settings = s;
     esc_.identity = id;
     return {};
@@ -292,18 +290,18 @@ bool EscTransfer::ReadMore(uint8_t* answer, size_t have, size_t count, int unit)
 // long one was never accepted; each up to `attempts` times. An answer that is not
 // accepted where the form puts its status but may be the one shifted by a byte gets
 // its one further byte read before it is judged.
-bool EscTransfer::WriteLongOrShort(const std::vector<uint8_t>& payload, size_t longAnswer, size_t shortAnswer, int unit,
-                                   int attempts, const IdentityAnswer& accepted, const IdentityAnswer& shifted)
+bool EscTransfer::WriteLongOrShort(const Command& longForm, const Command& shortForm,
+                                   std::span<const uint8_t> payload, int attempts, const IdentityAnswer& accepted,
+                                   const IdentityAnswer& shifted)
 {
-    for (const bool longForm : {true, false}) {
-        std::vector<uint8_t> frame = payload;
-        if (longForm) frame.insert(frame.end(), {fw::kSuffix1, fw::kSuffix2});
-        const size_t answer = longForm ? longAnswer : shortAnswer;
+    for (const Command* form : {&longForm, &shortForm}) {
+        const bool isLong = form == &longForm;
         for (int attempt = 0; attempt < attempts; ++attempt) {
             std::array<uint8_t, 16> a{};
-            esc_.link.Exchange(frame.data(), frame.size(), a.data(), answer, unit);
-            if (accepted(a.data(), longForm)) return true;
-            if (shifted(a.data(), longForm) && ReadMore(a.data(), answer, 1, unit) && accepted(a.data() + 1, longForm))
+            esc_.link.Exchange(*form, payload, a.data());
+            if (accepted(a.data(), isLong)) return true;
+            if (shifted(a.data(), isLong) && ReadMore(a.data(), form->answer, 1, form->unit) &&
+                accepted(a.data() + 1, isLong))
                 return true;
         }
     }
@@ -313,14 +311,13 @@ bool EscTransfer::WriteLongOrShort(const std::vector<uint8_t>& payload, size_t l
 bool EscTransfer::WriteIdentity(uint8_t code, int attempts)
 {
     EscIdentity& id = esc_.identity;
-    const std::vector<uint8_t> payload{fw::kWriteModel, code, uint8_t(id.LotId1), uint8_t(id.LotId2)};
+    const std::array<uint8_t, 3> payload{code, uint8_t(id.LotId1), uint8_t(id.LotId2)};
     // The code, and the status where the long or the short form puts it.
     const auto accepted = [code](const uint8_t* a, bool longForm) {
         return a[1] == code && (a[4] == fw::kModeAccepted || (longForm && a[6] == fw::kModeAccepted));
     };
     const auto shifted = [code](const uint8_t* a, bool) { return a[2] == code; };
-    const bool ok = WriteLongOrShort(payload, fw::kModelLongAnswer, fw::kModelShortAnswer, fw::kModelUnit, attempts,
-                                     accepted, shifted);
+    const bool ok = WriteLongOrShort(fw::WriteModelLong, fw::WriteModelShort, payload, attempts, accepted, shifted);
     if (ok) id.ProductId = code;
     return ok;
 }
@@ -328,22 +325,29 @@ bool EscTransfer::WriteIdentity(uint8_t code, int attempts)
 bool EscTransfer::WriteFamilyName(int attempts)
 {
     const auto& name = fw::kFamilyName;
-    std::vector<uint8_t> payload(1 + name.size());
-    payload[0] = fw::kWriteName;
-    std::copy(name.begin(), name.end(), payload.begin() + 1);
+    std::array<uint8_t, name.size()> payload{};
+    std::copy(name.begin(), name.end(), payload.begin());
     const auto accepted = [&name](const uint8_t* a, bool longForm) {
         return std::equal(name.begin(), name.end(), a + 1) && a[longForm ? 11 : 9] == fw::kModeAccepted;
     };
     const auto shifted = [&name](const uint8_t* a, bool) { return std::equal(name.begin(), name.end(), a + 2); };
-    return WriteLongOrShort(payload, fw::kNameLongAnswer, fw::kNameShortAnswer, fw::kNameUnit, attempts, accepted,
-                            shifted);
+    return WriteLongOrShort(fw::WriteNameLong, fw::WriteNameShort, payload, attempts, accepted, shifted);
 }
 
-bool EscTransfer::LeaveUpdateMode()
+EscTransfer::IdentityWrite EscTransfer::WriteModelIdentity(uint8_t code, int attempts)
+{
+    IdentityWrite w;
+    w.code = WriteIdentity(code, attempts);
+    clock_.sleepMs(1000);
+    w.name = WriteFamilyName(attempts);
+    return w;
+}
+
+bool EscTransfer::LeaveUpdateMode(int attempts)
 {
     std::array<uint8_t, 5> a{};
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        esc_.link.Exchange(fw::Unlock.data(), fw::Unlock.length, a.data(), fw::Unlock.answer, fw::Unlock.unit);
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+        esc_.link.Exchange(fw::Unlock, a.data());
         if (a[fw::kModeStatus] == fw::kModeAccepted) return true;
     }
     return false;
@@ -380,8 +384,7 @@ bool EscTransfer::CompleteUpdate(const std::string& fileName)
     // garbled on the line, so a difference is believed only from two answers that agree.
     std::array<uint8_t, 3> first{}, sum{};
     link.PurgeEscPort();
-    size_t written = 0;
-    link.WriteEscBytes(&fw::kEndTransfer, 1, written);
+    link.Write(fw::EndTransfer);
     clock_.sleepMs(300);
     const bool firstCame = link.Ask(fw::UpdateChecksum, first.data());
     clock_.sleepMs(300);
@@ -412,9 +415,8 @@ bool EscTransfer::CompleteUpdate(const std::string& fileName)
     bool identityOk = true;
     const uint8_t code = ModelCodeFromFileName(fileName);
     if (code) {
-        identityOk = WriteIdentity(code, kIdentityAttempts);
-        clock_.sleepMs(1000);
-        identityOk = WriteFamilyName(kIdentityAttempts) && identityOk;
+        const IdentityWrite w = WriteModelIdentity(code, kIdentityAttempts);
+        identityOk = w.code && w.name;
     }
     if (!identityOk) {
         FailCompletion(std::string("The ESC did not take its model identity.") + kRunAgain);
@@ -453,7 +455,7 @@ bool EscTransfer::CompleteUpdate(const std::string& fileName)
     s.RotationChanged = false;
 
     // Until the ESC confirms the unlock it stays in update mode: no success to report.
-    if (!LeaveUpdateMode()) {
+    if (!LeaveUpdateMode(fw::kUnlockAttempts)) {
         FailCompletion(std::string("The ESC did not leave update mode.") + kRunAgain);
         return false;
     }
@@ -473,11 +475,10 @@ bool EscTransfer::CompleteUpdate(const std::string& fileName)
 // The hybrid ESC's factory motor turns, then the turns it reports.
 bool EscTransfer::WriteFactoryTurns()
 {
-    const UpdateFrame& f = fw::FactoryTurns;
     for (int attempt = 0; attempt < fw::kFactoryTurnAttempts; ++attempt) {
         std::array<uint8_t, 5> a{};
-        esc_.link.Exchange(f.data(), f.length, a.data(), f.answer, f.unit);
-        if (a[1] != f.bytes[1] || (a[2] != fw::kModeAccepted && a[4] != fw::kModeAccepted)) continue;
+        esc_.link.Exchange(fw::FactoryTurns, a.data());
+        if (a[1] != fw::kFactoryTurnsCode || (a[2] != fw::kModeAccepted && a[4] != fw::kModeAccepted)) continue;
         std::array<uint8_t, 2> t{};
         if (esc_.link.Ask(cmd::MotorTurns, t.data())) {
             esc_.identity.m_nMotorTurnRaw = t[1];

@@ -6,10 +6,11 @@
 #pragma once
 
 #include "firmware/Package.h"
-#include "link/Clock.h"
+#include "seams/Clock.h"
 #include "link/EscSession.h"
 
 #include <functional>
+#include <span>
 #include <string>
 
 namespace valkoran {
@@ -24,8 +25,9 @@ inline constexpr const char* kDownloadFailure = "Download Failure !";
 inline constexpr const char* kChecksumFail =
     "Check sum Fail! Please reconnect ESC to PC and then upadte same firmware again.";
 
-// The model code a package's file name stands for: "s-" D7 (D9 with "scr"),
-// "r-" D8, "p-" DA; 0 for a name without a model tag (a container piece).
+// The model code (firmware/ModelCodes.h) a package's file name stands for: the S tag
+// anywhere (SCR when the SCR tag is there too), else R, else Pro; 0 for a name without
+// a model tag (a container piece).
 uint8_t ModelCodeFromFileName(const std::string& name);
 
 class EscTransfer {
@@ -55,8 +57,15 @@ public:
     // An answer is taken where either form puts code and status, or one byte later.
     bool WriteIdentity(uint8_t code, int attempts);
     bool WriteFamilyName(int attempts);
-    // The unlock, up to three times; true when the ESC confirmed it.
-    bool LeaveUpdateMode();
+    // The ESC's identity as one step, for every caller: the model code, a pause, then
+    // the family name, each write with `attempts` a form. Says which of the two took.
+    struct IdentityWrite {
+        bool code = false;
+        bool name = false;
+    };
+    IdentityWrite WriteModelIdentity(uint8_t code, int attempts);
+    // The unlock, up to `attempts` times; true when the ESC confirmed it.
+    bool LeaveUpdateMode(int attempts);
 
 private:
     bool SendImageBytes(const std::vector<uint8_t>& image, size_t offset, size_t count);
@@ -66,7 +75,7 @@ private:
     std::string ReReadEsc(uint16_t verifiedSum);
     bool ReadMore(uint8_t* answer, size_t have, size_t count, int unit);
     using IdentityAnswer = std::function<bool(const uint8_t* answer, bool longForm)>;
-    bool WriteLongOrShort(const std::vector<uint8_t>& payload, size_t longAnswer, size_t shortAnswer, int unit,
+    bool WriteLongOrShort(const Command& longForm, const Command& shortForm, std::span<const uint8_t> payload,
                           int attempts, const IdentityAnswer& accepted, const IdentityAnswer& shifted);
     bool WriteFactoryTurns();
     void FailCompletion(const std::string& text);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "firmware/Update.h"
 
+#include "firmware/ModelCodes.h"
 #include "firmware/UpdateProtocol.h"
 #include "link/Protocol.h"
 #include "store/Lookups.h"
@@ -27,24 +28,26 @@ int CardDigit(char c)
 bool ModelAccepts(uint8_t code, const std::string& file, const std::string& checksumB, int productId, bool internal,
                   std::string& rejection)
 {
-    if (internal) return code == 0xD9 || code == 0xD7 || code == 0xD8 || code == 0xDA || code == 0x1A || checksumB == "cc4d";
-    if (code == 0xD7) {
-        if (Has(file, "s-")) return true;
-        rejection = "S";
+    using enum ModelCode;
+    const auto is = [code](ModelCode m) { return code == Byte(m); };
+    if (internal) return is(SCR) || is(S) || is(R) || is(Pro) || is(AmplioraP) || checksumB == "cc4d";
+    // An S answer also takes an R package.
+    if (is(S)) {
+        if (HasModelTag(file, S)) return true;
+        rejection = FindModel(S)->label;
     }
-    if (code == 0xD8 || code == 0xD7) {
-        if (Has(file, "r-")) return true;
-        rejection = "R";
+    if (is(R) || is(S)) {
+        if (HasModelTag(file, R)) return true;
+        rejection = FindModel(R)->label;
     }
-    if (code == 0xDA) {
-        if (Has(file, "p-")) return true;
-        rejection = "Pro";
+    if (is(Pro)) {
+        if (HasModelTag(file, Pro)) return true;
+        rejection = FindModel(Pro)->label;
     }
     if (checksumB == "cc4d") {
         // The model comes from the identity the ESC reported, not from the answer.
-        if ((productId == 0xD7 && Has(file, "s-")) || (productId == 0xD8 && Has(file, "r-")) ||
-            (productId == 0xD9 && Has(file, "scr")) || (productId == 0xDA && Has(file, "p-")))
-            return true;
+        for (const ModelCode m : {S, R, SCR, Pro})
+            if (productId == Byte(m) && HasModelTag(file, m)) return true;
     } else if (checksumB == "ccc1") {
         rejection = "Stock Club";
     }
@@ -73,8 +76,8 @@ void FirmwareUpdater::OnFirmwareButton()
 {
     host_.click();
     succeeded = false;
-    if (esc_.state.m_nUpdateTarget == 0) UpdateProgramCard();
-    else if (esc_.state.m_nUpdateTarget == 1) UpdateEsc();
+    if (esc_.state.m_nUpdateTarget == UpdateTarget::Card) UpdateProgramCard();
+    else if (esc_.state.m_nUpdateTarget == UpdateTarget::Esc) UpdateEsc();
 }
 
 // The model text the firmware records say the ESC should carry, and the model code
@@ -86,14 +89,11 @@ FirmwareUpdater::Repair FirmwareUpdater::RepairedModel()
     const FirmwareRecord record = LookupFirmwareRecord(db_, assets_, id.ChecksumA, host_);
     const std::string& letter = record.FirmwareModelLetter;
     if (!letter.empty()) {
-        const bool disagrees = (letter == "P" && id.ProductId != 0xDA) || (letter == "R" && id.ProductId != 0xD8) ||
-                               (letter == "S" && id.ProductId != 0xD7 && id.ProductId != 0xD9);
-        if (!Has(r.model, "Valkoran") || disagrees) r.model = "Valkoran-" + letter;
+        if (!Has(r.model, "Valkoran") || LetterDisagrees(letter, id.ProductId)) r.model = "Valkoran-" + letter;
     }
-    if (r.model == "Valkoran-S") r.code = 0xD7;
-    else if (r.model == "Valkoran-R") r.code = 0xD8;
-    else if (r.model == "Valkoran-P") r.code = 0xDA;
-    else if (r.model == "Valkoran-SCR") r.code = 0xD9;
+    // Only the Valkoran models the records name (those with a letter) are written.
+    const ModelInfo* m = FindModel(ModelByName(r.model));
+    if (m && !m->letter.empty()) r.code = Byte(m->code);
     return r;
 }
 
@@ -103,9 +103,8 @@ void FirmwareUpdater::RepairIdentity()
     const Repair r = RepairedModel();
     esc_.settings.EscModel = r.model;
     if (!r.code) return;
-    if (transfer.WriteIdentity(r.code, kRepairAttempts)) list_.m_nModelCode = r.code;
-    clock_.sleepMs(1000);
-    transfer.WriteFamilyName(kRepairAttempts);
+    // The family name's own outcome does not matter to the repair.
+    if (transfer.WriteModelIdentity(r.code, kRepairAttempts).code) list_.m_nModelCode = r.code;
 }
 
 bool FirmwareUpdater::ReadPackageText(std::string& text)
@@ -126,9 +125,9 @@ bool FirmwareUpdater::ReadPackageText(std::string& text)
 void FirmwareUpdater::UpdateEsc()
 {
     LinkState& st = esc_.state;
-    if (st.m_nLinkState == 4) {
+    if (st.m_nLinkState == LinkPhase::Declined) {
         st.m_bReadButtonVisible = false;
-        st.m_nLinkState = 0;
+        st.m_nLinkState = LinkPhase::Normal;
     }
     esc_.link.StopLinkTimer();
     esc_.link.OpenEscPort(kUpdateReadTimeoutMs);
@@ -144,8 +143,7 @@ void FirmwareUpdater::UpdateEsc()
     EscIdentity& id = esc_.identity;
     if (esc_.InternalMode && !m_strSavedFirmware.empty() && m_nSavedFamily != 0) {
         const int code = m_nSavedFamily * 16 + m_nSavedSub;
-        const char* model = code == 0xDA ? "Valkoran-P" : code == 0xD9 ? "Valkoran-SCR" : code == 0xD8 ? "Valkoran-R"
-                          : code == 0xD7 ? "Valkoran-S" : code == 0x1A ? "Ampliora-P" : code == 0x1B ? "Ampliora-P1" : "";
+        const std::string model(code <= 0xFF ? ModelName(static_cast<uint8_t>(code)) : std::string_view{});
         list_.m_nFamily = m_nSavedFamily;
         list_.m_strPreferred = m_strSavedFirmware;
         list_.m_strEscModel = list_.m_strChosenType = model;
@@ -179,7 +177,7 @@ void FirmwareUpdater::UpdateEsc()
     if (!ReadPackageText(text)) return EndEscUpdate(false);
 
     const MessageAnswer answer = host_.message(kConfirmUpdate, "", MessageIcon::Information, MessageButtons::YesNo);
-    st.m_nLinkState = answer == MessageAnswer::Yes ? 2 : 3;
+    st.m_nLinkState = answer == MessageAnswer::Yes ? LinkPhase::ConnectYes : LinkPhase::ConnectNo;
     if (answer != MessageAnswer::Yes) return EndEscUpdate(false);
 
     clock_.sleepMs(120);
@@ -197,7 +195,7 @@ void FirmwareUpdater::UpdateEsc()
         // pause after the last, unanswered model query keeps the unlock in a burst of its
         // own, as the boot loader takes commands.
         clock_.sleepMs(100);
-        transfer.LeaveUpdateMode();
+        transfer.LeaveUpdateMode(fw::kUnlockAttempts);
         if (rejection.empty())
             host_.message(kUpdateFail, "Fail", MessageIcon::Warning);
         else
@@ -228,15 +226,16 @@ void FirmwareUpdater::SaveFirmwareChoice()
     type.m_nFamilyCode = 13;
     chooser_.ChooseEscType(type);
     const std::string& choice = type.m_strChoice;
-    const int sub = Has(choice, "-SCR") ? 9 : Has(choice, "-S") ? 7 : Has(choice, "-R") ? 8 : Has(choice, "-P") ? 10 : 0;
+    const ModelCode chosen = ModelInChoice(choice);
+    const int sub = chosen == ModelCode::None ? 0 : Byte(chosen) & 0x0F;
     list_.SetSource("\\assets\\", "*.spg");
-    list_.m_nFamily = 13;
-    list_.m_nModelCode = static_cast<uint8_t>(13 * 16 + sub);
+    list_.m_nFamily = kValkoranFamily;
+    list_.m_nModelCode = static_cast<uint8_t>(kValkoranFamily * 16 + sub);
     list_.m_strEscModel = list_.m_strChosenType = choice;
     if (!chooser_.ChooseFirmware(list_)) return;
     const std::string file = list_.GetSelectedFile();
     m_strSavedFirmware = file;
-    m_nSavedFamily = 13;
+    m_nSavedFamily = kValkoranFamily;
     m_nSavedSub = sub;
     if (!file.empty()) host_.message("Firmware Save for  " + choice);
 }
@@ -250,7 +249,7 @@ bool FirmwareUpdater::CardHandshake(const Command& c)
     EscLink& link = esc_.link;
     for (int attempt = 0; attempt < kCardHandshakeAttempts; ++attempt) {
         std::array<uint8_t, card::kSecondDataAnswer> a{};
-        const bool whole = link.Exchange({c.code}, a.data(), c.answer, c.unit);
+        const bool whole = link.Exchange(c, a.data());
         size_t more = 0;
         if (whole) link.ReadEscBytes(a.data() + c.answer, a.size() - c.answer, more, card::kDataUnit);
         if (whole && more == 0 && a[0] == c.code && a[1] == card::kAck) return true;
@@ -266,7 +265,7 @@ bool FirmwareUpdater::CardStep(uint8_t first, uint8_t second, size_t pair)
 {
     EscLink& link = esc_.link;
     std::array<uint8_t, card::kSecondDataAnswer> a{};
-    if (!link.Exchange({card::Step.code}, a.data(), card::Step.answer, card::Step.unit) || a[0] != card::Step.code ||
+    if (!link.Exchange(card::Step, a.data()) || a[0] != card::Step.code ||
         a[1] != card::kAck)
         return false;
     if (!link.Exchange(&first, 1, a.data(), card::kFirstDataAnswer, card::kDataUnit) || a[0] != first) return false;
@@ -282,12 +281,11 @@ bool FirmwareUpdater::CardStep(uint8_t first, uint8_t second, size_t pair)
 void FirmwareUpdater::CloseCardStep()
 {
     EscLink& link = esc_.link;
-    constexpr uint8_t kFiller = 0x00; // no card command
     for (int i = 0; i < 2; ++i) {
         std::array<uint8_t, card::kSecondDataAnswer> a{};
         link.PurgeEscPort();
         size_t written = 0, got = 0;
-        if (!link.WriteEscBytes(&kFiller, 1, written)) return;
+        if (!link.WriteEscBytes(&card::kFiller, 1, written)) return;
         link.ReadEscBytes(a.data(), a.size(), got, card::kDataUnit);
         if (got != 1) return; // a whole step's answer, or none: no data is due any more
     }
@@ -316,7 +314,7 @@ void FirmwareUpdater::UpdateProgramCard()
     if (file.empty()) return end();
 
     const MessageAnswer answer = host_.message(kConfirmCard, "", MessageIcon::Information, MessageButtons::YesNo);
-    st.m_nLinkState = answer == MessageAnswer::Yes ? 2 : 3;
+    st.m_nLinkState = answer == MessageAnswer::Yes ? LinkPhase::ConnectYes : LinkPhase::ConnectNo;
     if (answer != MessageAnswer::Yes) return end();
 
     const auto read = CFirmwareListDlg::ReadPackage(std::filesystem::path(assets_) / file, host_);
@@ -380,7 +378,7 @@ void FirmwareUpdater::UpdateProgramCard()
             if (!CardStep(first, second, stepNumber)) return corrupted();
         }
         if (++lines > st.m_nCardKind) {
-            if (!link.Exchange({card::GroupEnd.code}, a.data(), card::GroupEnd.answer, card::GroupEnd.unit) ||
+            if (!link.Exchange(card::GroupEnd, a.data()) ||
                 a[0] != card::GroupEnd.code || a[1] != card::kAck)
                 return corrupted();
             lines = 0;
@@ -389,7 +387,7 @@ void FirmwareUpdater::UpdateProgramCard()
 
     bool good = lines == 0;
     if (lines >= 1) {
-        link.Exchange({card::GroupEnd.code}, a.data(), card::GroupEnd.answer, card::GroupEnd.unit);
+        link.Exchange(card::GroupEnd, a.data());
         good = a[0] == card::GroupEnd.code && a[1] == card::kAck;
     }
     clock_.sleepMs(1000);
@@ -399,12 +397,12 @@ void FirmwareUpdater::UpdateProgramCard()
         host_.message("Fail");
         return end();
     }
-    link.Exchange({card::Finish.code}, a.data(), card::Finish.answer, card::Finish.unit);
+    link.Exchange(card::Finish, a.data());
     if (a[0] == card::Finish.code && a[1] == card::kAck) {
         esc_.state.m_bProgressVisible = false;
         host_.message("Update success", "Firmware update", MessageIcon::Information);
         succeeded = true;
-        st.m_nUpdateTarget = 3;
+        st.m_nUpdateTarget = UpdateTarget::None;
         st.m_bUpdateButtonVisible = false;
         st.m_bReadButtonVisible = false;
         st.m_bSideButtonsVisible = false;

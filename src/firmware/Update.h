@@ -5,7 +5,7 @@
 
 #include "firmware/Catalogue.h"
 #include "firmware/Transfer.h"
-#include "link/Clock.h"
+#include "seams/Clock.h"
 #include "link/EscSession.h"
 #include "store/DbSQLite.h"
 

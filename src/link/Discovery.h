@@ -5,9 +5,10 @@
 // registry lookup between the bridge's ids and its port.
 #pragma once
 
+#include "seams/BridgeSource.h"
+
 #include <cstdint>
 #include <string>
-#include <vector>
 
 namespace valkoran {
 
@@ -16,28 +17,6 @@ inline constexpr uint16_t kCp210xVendorId = 0x10C4;
 // CP2102/CP2109, CP2103 variant, CP2104 OEM, CP2105, CP2108, CP2102N variants.
 inline constexpr uint16_t kCp210xProductIds[] = {0xEA60, 0xEA61, 0xEA63, 0xEA70, 0xEA71, 0xEA7A, 0xEA7B};
 bool IsCp210x(uint16_t vendorId, uint16_t productId);
-
-struct Bridge {
-    uint16_t vendorId = 0;
-    uint16_t productId = 0;
-    std::string serialNumber;
-    std::string devicePath; // what the port opens, e.g. /dev/ttyUSB0
-};
-
-// What is attached now.
-class BridgeSource {
-public:
-    virtual ~BridgeSource() = default;
-    virtual std::vector<Bridge> bridges() = 0;
-};
-
-// A fixed list: tests, and the simulated ESC in demo mode.
-class FixedBridgeSource final : public BridgeSource {
-public:
-    explicit FixedBridgeSource(std::vector<Bridge> list = {}) : list(std::move(list)) {}
-    std::vector<Bridge> bridges() override { return list; }
-    std::vector<Bridge> list;
-};
 
 // Examines every attached bridge; the last CP210x with a device path decides, unless
 // `answered` (the port on which an ESC or card last answered) is still among them:

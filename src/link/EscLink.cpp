@@ -67,6 +67,32 @@ bool EscLink::ReadEscBytes(uint8_t* buffer, size_t count, size_t& got, int waitU
 
 void EscLink::CloseEscPort() { port_.close(); }
 
+namespace {
+// The bytes of a named frame: code, payload, fixed tail.
+std::vector<uint8_t> FrameOf(const Command& c, std::span<const uint8_t> payload)
+{
+    std::vector<uint8_t> frame;
+    frame.reserve(1 + payload.size() + c.tailLength);
+    frame.push_back(c.code);
+    frame.insert(frame.end(), payload.begin(), payload.end());
+    frame.insert(frame.end(), c.tail.begin(), c.tail.begin() + c.tailLength);
+    return frame;
+}
+} // namespace
+
+bool EscLink::Exchange(const Command& c, std::span<const uint8_t> payload, uint8_t* answer, size_t count)
+{
+    const std::vector<uint8_t> frame = FrameOf(c, payload);
+    return Exchange(frame.data(), frame.size(), answer, count, c.unit);
+}
+
+bool EscLink::Write(const Command& c, std::span<const uint8_t> payload)
+{
+    const std::vector<uint8_t> frame = FrameOf(c, payload);
+    size_t written = 0;
+    return WriteEscBytes(frame.data(), frame.size(), written);
+}
+
 bool EscLink::Exchange(const uint8_t* frame, size_t frameLength, uint8_t* answer, size_t count, int waitUnit)
 {
     std::memset(answer, 0, count);
@@ -83,7 +109,7 @@ bool EscLink::Ask(const Command& c, uint8_t* answer, const Plausible& plausible)
     heard_ = false;
     for (int attempt = 0; attempt < kAnswerAttempts && port_.isOpen(); ++attempt) {
         lastGot_ = 0;
-        const bool whole = Exchange({c.code}, answer, c.answer, c.unit);
+        const bool whole = Exchange(c, answer);
         heard_ = lastGot_ > 0;
         if (whole && (!plausible || plausible(answer, c.answer))) return true;
     }
@@ -98,7 +124,7 @@ bool EscLink::AskAgreed(const Command& c, uint8_t* answer, const Plausible& plau
     heard_ = false;
     for (int attempt = 0; attempt < kAgreeAttempts && port_.isOpen(); ++attempt) {
         lastGot_ = 0;
-        const bool whole = Exchange({c.code}, now.data(), c.answer, c.unit);
+        const bool whole = Exchange(c, now.data());
         heard_ = lastGot_ > 0;
         const bool good = whole && (!plausible || plausible(now.data(), c.answer));
         if (!good) {

@@ -4,26 +4,18 @@
 #pragma once
 
 #include "link/Protocol.h"
-#include "link/SerialPort.h"
+#include "seams/LinkTimer.h"
+#include "seams/SerialPort.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <span>
 #include <string>
 #include <vector>
 
 namespace valkoran {
-
-// The 500 ms poll timer (a QTimer in the window, a loop on the command line).
-class LinkTimer {
-public:
-    virtual ~LinkTimer() = default;
-    virtual void start(int periodMs) = 0;
-    virtual void stop() = 0;
-};
-
-inline constexpr int kLinkTimerPeriodMs = 500;
 
 // A query whose answer did not arrive whole, or arrived but cannot be right, is asked
 // again this many times in all before the procedure gives up.
@@ -74,6 +66,22 @@ public:
     {
         return Exchange(frame.begin(), frame.size(), answer, count, waitUnit);
     }
+
+    // The named frame `c` (link/Protocol.h, firmware/UpdateProtocol.h): purge, write its
+    // code, `payload` and its fixed tail, then read its answer (c.answer bytes, or
+    // `count` where the caller reads another length) with its wait unit. True only when
+    // the write went out whole and the whole answer arrived.
+    bool Exchange(const Command& c, uint8_t* answer) { return Exchange(c, {}, answer, c.answer); }
+    bool Exchange(const Command& c, uint8_t* answer, size_t count) { return Exchange(c, {}, answer, count); }
+    bool Exchange(const Command& c, std::span<const uint8_t> payload, uint8_t* answer)
+    {
+        return Exchange(c, payload, answer, c.answer);
+    }
+    bool Exchange(const Command& c, std::span<const uint8_t> payload, uint8_t* answer, size_t count);
+    // Writes the named frame (code, payload, fixed tail) without a purge and without
+    // reading an answer: the frames the ESC does not answer, or whose answer is not
+    // waited for.
+    bool Write(const Command& c, std::span<const uint8_t> payload = {});
 
     // One query (a one-byte frame) asked until its whole answer arrived and `plausible`
     // accepts it, at most kAnswerAttempts times. On failure the buffer holds zeros.

@@ -23,12 +23,12 @@ Outcome EscSession::ReadEscSettings()
     link.StopLinkTimer();
     link.OpenEscPort(kOperationReadTimeoutMs);
 
-    if (state.m_nLinkState == 4) {
+    if (state.m_nLinkState == LinkPhase::Declined) {
         std::array<uint8_t, 2> a{};
         // The person declined the connection; the read only tells the ESC to go on.
         state.m_bReadButtonVisible = false;
-        state.m_nLinkState = 0;
-        link.Exchange({cmd::Neutral.code}, a.data(), cmd::Neutral.answer, cmd::Neutral.unit);
+        state.m_nLinkState = LinkPhase::Normal;
+        link.Exchange(cmd::Neutral, a.data());
         EndOperation();
         return Outcome::Declined;
     }
@@ -124,7 +124,7 @@ bool EscSession::WriteAndVerifyRotation()
         // match a value whose wire code is 0).
         Block back{};
         const bool readBack =
-            link.Exchange({cmd::CurrentValues.code}, back.data(), back.size(), cmd::CurrentValues.unit);
+            link.Exchange(cmd::CurrentValues, back.data());
         if (readBack && back[kRotationByte] == wire) {
             settings.RotationChanged = false;
             return true;
@@ -153,7 +153,7 @@ bool EscSession::WriteAndVerify(int slot)
 
         Block back{};
         const bool readBack =
-            link.Exchange({cmd::CurrentValues.code}, back.data(), back.size(), cmd::CurrentValues.unit);
+            link.Exchange(cmd::CurrentValues, back.data());
         if (readBack && back[w.byte] == wire && (!custom || CustomCellHeld(w.cell))) {
             // The read-back copy holds the confirmed index (the cut-off keeps its index).
             settings.ReadBack[slot - 1] = slot == ThresholdVCellLiPoCutoff ? index : wire + 1;
@@ -169,7 +169,7 @@ bool EscSession::WriteAndVerify(int slot)
 bool EscSession::CustomCellHeld(int cell)
 {
     std::array<uint8_t, 17> a{};
-    if (!link.Exchange({cmd::CustomCells.code}, a.data(), cmd::CustomCells.answer, cmd::CustomCells.unit)) return false;
+    if (!link.Exchange(cmd::CustomCells, a.data())) return false;
     EscSettings held;
     DecodeCustomCells(a.data(), cmd::CustomCells.answer, held);
     return held.CustomRaw[2 * cell] == settings.CustomRaw[2 * cell] &&
@@ -199,7 +199,7 @@ Outcome EscSession::SetMotorTurn(uint8_t code)
     Outcome outcome = link.IsOpen() ? Outcome::Failed : Outcome::NoPort;
     for (int attempt = 0; link.IsOpen() && attempt < kMotorTurnAttempts; ++attempt) {
         std::array<uint8_t, kMotorTurnAnswer> a{};
-        link.Exchange({cmd::OpenMotorTurn.code}, a.data(), cmd::OpenMotorTurn.answer, cmd::OpenMotorTurn.unit);
+        link.Exchange(cmd::OpenMotorTurn, a.data());
         link.Exchange({code, kMotorTurnMark1, kMotorTurnMark2}, a.data(), kMotorTurnAnswer, kMotorTurnUnit);
         if (a[0] == code && (a[1] == kAccepted || a[3] == kAccepted)) {
             // The wind shown is the one the ESC reports holding: a read-back that does not

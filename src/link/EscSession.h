@@ -3,9 +3,9 @@
 // read, send with per-value verification, and the motor-wind change.
 #pragma once
 
-#include "link/Clock.h"
+#include "seams/Clock.h"
 #include "link/EscLink.h"
-#include "link/Host.h"
+#include "seams/Host.h"
 #include "link/LinkState.h"
 #include "link/Protocol.h"
 #include "settings/EscSettings.h"

@@ -60,26 +60,26 @@ void LinkMonitor::PhaseA(bool opened)
     case probe::LedCard:
     case probe::LcdCard:
         st.m_strCardType = a[1] == probe::LedCard ? "LED" : "LCD";
-        st.m_nCardKind = a[1] == probe::LedCard ? 3 : 7;
-        EnterUpdateMode(0);
+        st.m_nCardKind = a[1] == probe::LedCard ? CardKind::Led : CardKind::Lcd;
+        EnterUpdateMode(UpdateTarget::Card);
         break;
     case probe::Ready: {
-        st.m_nUpdateTarget = 1;
+        st.m_nUpdateTarget = UpdateTarget::Esc;
         LockProbe();
         st.m_nUpdateModeCount = 0;
         // The ESC confirms the link with 38; only the last of three answers counts.
         std::array<uint8_t, 2> c{};
-        for (int i = 0; i < 3; ++i) esc_.link.Exchange({cmd::Confirm.code}, c.data(), cmd::Confirm.answer, cmd::Confirm.unit);
+        for (int i = 0; i < 3; ++i) esc_.link.Exchange(cmd::Confirm, c.data());
         if (c[1] == kLinkConfirmed) Identify();
         break;
     }
     case probe::UpdateMode: {
         ++st.m_nUpdateModeCount;
         std::array<uint8_t, 2> n{};
-        if (!esc_.m_bSafeMode) esc_.link.Exchange({cmd::Neutral.code}, n.data(), cmd::Neutral.answer, cmd::Neutral.unit);
+        if (!esc_.m_bSafeMode) esc_.link.Exchange(cmd::Neutral, n.data());
         if (st.m_nUpdateModeCount == kAnswersToAct) {
             st.m_nUpdateModeCount = 0;
-            EnterUpdateMode(1);
+            EnterUpdateMode(UpdateTarget::Esc);
         }
         break;
     }
@@ -122,18 +122,18 @@ void LinkMonitor::PhaseB(bool opened)
     const bool fromEsc = a[2] == probe::EscMark;
     std::array<uint8_t, 2> n{};
     if ((code == probe::LedCard || code == probe::LcdCard) && fromEsc) {
-        st.m_nCardKind = code == probe::LedCard ? 3 : 7;
-        EnterUpdateMode(0);
+        st.m_nCardKind = code == probe::LedCard ? CardKind::Led : CardKind::Lcd;
+        EnterUpdateMode(UpdateTarget::Card);
     } else if (code == probe::UpdateMode) {
         ++st.m_nUpdateModeCount;
-        esc_.link.Exchange({cmd::Neutral.code}, n.data(), cmd::Neutral.answer, cmd::Neutral.unit);
+        esc_.link.Exchange(cmd::Neutral, n.data());
         if (st.m_nUpdateModeCount == kAnswersToAct) {
             st.m_nUpdateModeCount = 0;
-            EnterUpdateMode(1);
+            EnterUpdateMode(UpdateTarget::Esc);
         }
     } else if (code == probe::AskConfirm && fromEsc) {
         if (st.m_nEscShown != 0) {
-            esc_.link.Exchange({cmd::Neutral.code}, n.data(), cmd::Neutral.answer, cmd::Neutral.unit);
+            esc_.link.Exchange(cmd::Neutral, n.data());
         } else {
             esc_.link.PurgeEscPort();
             HandleAskAnswer(true);
@@ -169,15 +169,15 @@ void LinkMonitor::HandleAskAnswer(bool identified)
     EscLink& link = esc_.link;
     ++st.m_nAskCount;
     st.m_nUpdateModeCount = 0;
-    if (st.m_nLinkState == 2) {
-        st.m_nLinkState = 0;
+    if (st.m_nLinkState == LinkPhase::ConnectYes) {
+        st.m_nLinkState = LinkPhase::Normal;
         std::array<uint8_t, 2> n{};
-        link.Exchange({cmd::Neutral.code}, n.data(), cmd::Neutral.answer, cmd::Neutral.unit);
+        link.Exchange(cmd::Neutral, n.data());
         st.m_bAlternateProbes = true;
-    } else if (st.m_nLinkState == 3) {
+    } else if (st.m_nLinkState == LinkPhase::ConnectNo) {
         if (esc_.m_bSafeMode && !identified) link.StopLinkTimer();
-        st.m_nLinkState = 4;
-        st.m_nUpdateTarget = 1;
+        st.m_nLinkState = LinkPhase::Declined;
+        st.m_nUpdateTarget = UpdateTarget::Esc;
         st.m_nMissCount = 0;
         HidePageControls();
         st.m_bReadButtonVisible = true;
@@ -191,7 +191,7 @@ void LinkMonitor::HandleAskAnswer(bool identified)
         if (!identified) st.m_nAskCount = 0;
         const MessageAnswer answer =
             host_.message(kConnectQuestion, "", MessageIcon::Information, MessageButtons::YesNo);
-        st.m_nLinkState = answer == MessageAnswer::Yes ? 2 : 3;
+        st.m_nLinkState = answer == MessageAnswer::Yes ? LinkPhase::ConnectYes : LinkPhase::ConnectNo;
         link.StartLinkTimer();
         Emit(LinkEvent::Asked);
     }
@@ -210,7 +210,7 @@ bool LinkMonitor::Probe(uint8_t* answer, size_t length)
         st.m_nLastProbe = 2;
         if (st.m_bAlternateProbes) st.m_nNextProbe = 0;
     }
-    const bool answered = esc_.link.Exchange({c->code}, answer, length, c->unit);
+    const bool answered = esc_.link.Exchange(*c, answer, length);
     if (answered) esc_.link.m_strAnsweredPort = esc_.link.m_strComPort;
     return answered;
 }
@@ -232,7 +232,7 @@ void LinkMonitor::LockProbe()
     st.m_nNextProbe = st.m_nLastProbe == 2 ? 1 : 0;
 }
 
-void LinkMonitor::EnterUpdateMode(int target)
+void LinkMonitor::EnterUpdateMode(UpdateTarget::Value target)
 {
     LinkState& st = esc_.state;
     esc_.link.StopLinkTimer();
@@ -287,10 +287,10 @@ void LinkMonitor::RefreshTelemetry()
 {
     EscIdentity& id = esc_.identity;
     std::array<uint8_t, 2> t{};
-    if (esc_.link.Exchange({cmd::Temperature.code}, t.data(), t.size(), cmd::Temperature.unit))
+    if (esc_.link.Exchange(cmd::Temperature, t.data()))
         id.TemperatureText = TemperatureText(t[1]);
     if (esc_.settings.ModelClass == kHybridClass &&
-        esc_.link.Exchange({cmd::MotorTurns.code}, t.data(), t.size(), cmd::MotorTurns.unit)) {
+        esc_.link.Exchange(cmd::MotorTurns, t.data())) {
         id.m_nMotorTurnRaw = t[1];
         id.MotorTurnText = MotorTurnText(t[1]);
     }

@@ -5,10 +5,10 @@
 // for an ESC in its boot loader or a program card.
 #pragma once
 
-#include "link/Clock.h"
+#include "seams/Clock.h"
 #include "link/Discovery.h"
 #include "link/EscSession.h"
-#include "link/Host.h"
+#include "seams/Host.h"
 
 #include <functional>
 
@@ -30,16 +30,7 @@ enum class LinkEvent {
     Relayout,   // the window is laid out again for the model
 };
 
-// Probe answers (byte 1); the two ESC answers carry 'A' in byte 2.
-namespace probe {
-inline constexpr uint8_t Ready = 213;
-inline constexpr uint8_t AskConfirm = 214;
-inline constexpr uint8_t UpdateMode = 209;
-inline constexpr uint8_t SwitchProbe = 210;
-inline constexpr uint8_t LedCard = 9;
-inline constexpr uint8_t LcdCard = 7;
-inline constexpr uint8_t EscMark = 'A';
-} // namespace probe
+// The probe answers (probe::...) are named in link/Protocol.h.
 
 inline constexpr int kPollSettleMs = 60;       // after a successful open, before the first command
 inline constexpr int kMissesToLose = 3;        // failed reads tolerated while identified
@@ -73,7 +64,7 @@ private:
     bool Probe(uint8_t* answer, size_t length);
     bool CardAnswerEnds();
     void LockProbe();
-    void EnterUpdateMode(int target);
+    void EnterUpdateMode(UpdateTarget::Value target);
     void Identify();
     void ShowEsc();
     void RefreshTelemetry();

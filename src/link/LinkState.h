@@ -7,6 +7,36 @@
 
 namespace valkoran {
 
+// The states the link keeps, named. The members of LinkState keep the device documents'
+// names and their int type (the numbers are the documents' values); these names are
+// what the code writes and compares them with.
+//
+// m_nLinkState: how the person answered "Connect ESC?".
+struct LinkPhase {
+    enum Value : int {
+        Normal = 0,       // nothing asked, or the answer acted on
+        ConnectYes = 2,   // Yes to "Connect ESC?", the poll confirms next
+        ConnectNo = 3,    // No, the poll declines next
+        Declined = 4,     // the No acted on: the ESC waits for a read to go on
+    };
+};
+// m_nUpdateTarget: what the firmware button updates.
+struct UpdateTarget {
+    enum Value : int {
+        Card = 0, // a program card answered the poll
+        Esc = 1,  // an ESC in update mode, or one that was declined
+        None = 3, // nothing to update
+    };
+};
+// m_nCardKind: the program card that answered; also the number of lines after which
+// the card update closes a group (a group is kind + 1 lines).
+struct CardKind {
+    enum Value : int {
+        Led = 3,
+        Lcd = 7,
+    };
+};
+
 struct LinkState {
     bool m_bEscIdentified = false; // the identification sequence has run for the attached ESC
     int m_nEscShown = 0;           // 0 none on screen, 2 shown
@@ -18,9 +48,9 @@ struct LinkState {
     int m_nMissCount = 0;
     int m_nAskCount = 0;
     int m_nUpdateModeCount = 0;
-    int m_nLinkState = 0;          // 0 normal, 2 Yes to "Connect ESC?", 3 No, 4 the No acted on
-    int m_nUpdateTarget = 3;       // 0 program card, 1 ESC
-    int m_nCardKind = 3;           // 3 LED card, 7 LCD card
+    int m_nLinkState = LinkPhase::Normal;   // a LinkPhase
+    int m_nUpdateTarget = UpdateTarget::None; // an UpdateTarget
+    int m_nCardKind = CardKind::Led;        // a CardKind
     std::string m_strCardType;     // "LED" or "LCD"
     int m_nShownModelClass = 0;    // what the window was last laid out for
     int m_nShownVariant = '0';

@@ -14,12 +14,16 @@
 
 namespace valkoran {
 
-// One query: the command byte written, the answer length read, the wait unit
-// (the read waits at most twice the unit, in ms).
+// One frame the PC writes: the command byte, the answer length read, the wait unit
+// (the read waits at most twice the unit, in ms), and the fixed bytes that close the
+// frame after any payload (a mode frame's 07 55 AA, an identity write's 55 AA).
+// EscLink::Exchange(const Command&, ...) writes it; no procedure spells its bytes.
 struct Command {
     uint8_t code;
     uint8_t answer;
     int unit;
+    std::array<uint8_t, 3> tail{};
+    uint8_t tailLength = 0;
 };
 
 namespace cmd {
@@ -55,6 +59,18 @@ inline constexpr size_t kMotorTurnAnswer = 4;
 inline constexpr int kMotorTurnUnit = 50;
 // Answer byte of a confirmed link.
 inline constexpr uint8_t kLinkConfirmed = 38;
+
+// Byte 1 of a probe's answer (250 / 249): what answers the poll; the two ESC answers
+// carry 'A' in byte 2.
+namespace probe {
+inline constexpr uint8_t Ready = 213;
+inline constexpr uint8_t AskConfirm = 214;
+inline constexpr uint8_t UpdateMode = 209;
+inline constexpr uint8_t SwitchProbe = 210;
+inline constexpr uint8_t LedCard = 9;
+inline constexpr uint8_t LcdCard = 7;
+inline constexpr uint8_t EscMark = 'A';
+} // namespace probe
 
 // Where a slot lives in the ESC's 17-byte parameter blocks (answers 216, 211, 210).
 struct WireSlot {

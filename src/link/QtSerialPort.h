@@ -2,7 +2,7 @@
 // The serial seam over QSerialPort: real CP210x bridges and pseudo-terminals alike.
 #pragma once
 
-#include "link/SerialPort.h"
+#include "seams/SerialPort.h"
 
 #include <memory>
 

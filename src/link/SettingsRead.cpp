@@ -190,7 +190,7 @@ bool SettingsReader::Checksums()
 void SettingsReader::Close()
 {
     std::array<uint8_t, 2> a{};
-    link_.Exchange({cmd::CloseRead.code}, a.data(), cmd::CloseRead.answer, cmd::CloseRead.unit);
+    link_.Exchange(cmd::CloseRead, a.data());
 }
 
 bool SettingsReader::Consistent()

@@ -20,7 +20,7 @@
 // does not offer the rotation as a setting.
 #pragma once
 
-#include "link/Host.h"
+#include "seams/Host.h"
 #include "settings/EscSettings.h"
 
 #include <array>
@@ -56,9 +56,6 @@ struct Setup {
 Setup SetupOf(const EscSettings& s);
 // The file's text.
 std::string SetupJson(const Setup& setup);
-// A JSON string literal: quotes, the usual escapes, control bytes as \u00XX, and with
-// `escapeNonAscii` every byte above 0x7F as well (for a device text shown as its codes).
-std::string JsonQuoted(std::string_view text, bool escapeNonAscii);
 // Reads a file's text. Anything that is not a well-formed setup of a known format
 // version (wrong JSON, wrong types, unknown or repeated names, missing values, text
 // larger than kSetupMaxBytes) gives nullopt with `error` saying why.

@@ -4,7 +4,7 @@
 // the host; callers see only an empty result.
 #pragma once
 
-#include "link/Host.h"
+#include "seams/Host.h"
 
 #include <string>
 

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "firmware/ModelCodes.h"
 #include "firmware/Update.h"
 
 #include <gtest/gtest.h>
@@ -51,4 +52,29 @@ TEST(Compatibility, ModelCodeFromTheFileName)
     } cases[] = {{"s-drift V28.spg", 0xD7}, {"s-scr V28.spg", 0xD9}, {"r-rock V30.spg", 0xD8},
                  {"p-EV8 V30.spg", 0xDA},   {"(drift)V28.spg", 0},   {"mod1 V30.spg", 0}};
     for (const auto& c : cases) EXPECT_EQ(ModelCodeFromFileName(c.file), c.code) << c.file;
+}
+
+// The one model table reads back both ways, and the rules that stand on it keep the
+// update's readings: the records' "S" covers S and SCR, a chosen type is read "-SCR"
+// before "-S", and only codes the table holds have a name.
+TEST(Compatibility, ModelTableRules)
+{
+    for (const ModelInfo& m : kModels) EXPECT_EQ(ModelByName(ModelName(Byte(m.code))), m.code) << m.name;
+    EXPECT_EQ(ModelName(0xDB), "");
+    EXPECT_EQ(ModelByName("Valkoran-0"), ModelCode::None);
+
+    struct Letter {
+        const char* letter;
+        int productId;
+        bool disagrees;
+    } letters[] = {{"S", 0xD7, false}, {"S", 0xD9, false}, {"S", 0xD8, true}, {"R", 0xD8, false},
+                   {"R", 0xD7, true},  {"P", 0xDA, false}, {"P", 0xD7, true}, {"X", 0xD7, false}};
+    for (const auto& c : letters) EXPECT_EQ(LetterDisagrees(c.letter, c.productId), c.disagrees) << c.letter;
+
+    struct Choice {
+        const char* text;
+        ModelCode model;
+    } choices[] = {{"Valkoran-SCR", ModelCode::SCR}, {"Valkoran-S", ModelCode::S},   {"Valkoran-R", ModelCode::R},
+                   {"Valkoran-P1", ModelCode::Pro},  {"Ampliora-P", ModelCode::Pro}, {"", ModelCode::None}};
+    for (const auto& c : choices) EXPECT_EQ(ModelInChoice(c.text), c.model) << c.text;
 }

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Pictures.h"
 #include "settings/Catalogue.h"
-#include "settings/Editor.h"
+#include "editor/Editor.h"
 
 #include <QColor>
 #include <QImage>

@@ -2,7 +2,7 @@
 // A host that answers questions from a script and keeps every message.
 #pragma once
 
-#include "link/Host.h"
+#include "seams/Host.h"
 
 #include <deque>
 #include <string>

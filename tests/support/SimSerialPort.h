@@ -4,8 +4,8 @@
 // the full wait, as a real port would make the program wait.
 #pragma once
 
-#include "link/Clock.h"
-#include "link/SerialPort.h"
+#include "seams/Clock.h"
+#include "seams/SerialPort.h"
 #include "sim/Device.h"
 
 #include <deque>

@@ -4,8 +4,8 @@
 #pragma once
 
 #include "firmware/Update.h"
-#include "link/Clock.h"
-#include "link/Host.h"
+#include "seams/Clock.h"
+#include "seams/Host.h"
 
 #include <string>
 #include <vector>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "link/Clock.h"
+#include "seams/Clock.h"
 
 #include <chrono>
 #include <thread>

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "link/EscSession.h"
-#include "link/Host.h"
+#include "seams/Host.h"
 #include "settings/EscSettings.h"
 
 #include <array>

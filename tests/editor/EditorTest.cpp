@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "settings/Editor.h"
+#include "editor/Editor.h"
 
 #include "settings/Catalogue.h"
 
