@@ -840,7 +840,9 @@ int ExpectCardRecovers(Rig& r, const escsim::DemoCardPackage& demo)
             r.events.clear();
             r.monitor.PollEscLink();
             ++ticks;
-            if (r.HandedToUpdate(0)) EXPECT_EQ(r.esc.state.m_strCardType, demo.card) << "tick " << ticks;
+            if (r.HandedToUpdate(0)) {
+                EXPECT_EQ(r.esc.state.m_strCardType, demo.card) << "tick " << ticks;
+            }
         }
         EXPECT_TRUE(r.HandedToUpdate(0));
         EXPECT_LE(ticks, 3);

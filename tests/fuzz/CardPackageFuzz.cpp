@@ -13,7 +13,7 @@
 
 #include "firmware/Catalogue.h"
 #include "firmware/Update.h"
-#include "link/Clock.h"
+#include "seams/Clock.h"
 #include "link/EscSession.h"
 #include "sim/Device.h"
 #include "sim/Package.h"

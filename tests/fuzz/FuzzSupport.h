@@ -4,7 +4,7 @@
 // lets a short input stand for a long text, and the check that stops a run.
 #pragma once
 
-#include "link/Host.h"
+#include "seams/Host.h"
 
 #include <unistd.h>
 

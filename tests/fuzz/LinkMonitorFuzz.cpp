@@ -30,7 +30,7 @@
 #include "FuzzSupport.h"
 #include "SettingsChecks.h"
 
-#include "link/Clock.h"
+#include "seams/Clock.h"
 #include "link/Discovery.h"
 #include "link/EscSession.h"
 #include "link/LinkMonitor.h"

@@ -9,7 +9,7 @@
 #include "link/EscSession.h"
 #include "link/Protocol.h"
 #include "settings/Catalogue.h"
-#include "settings/Editor.h"
+#include "editor/Editor.h"
 
 #include <string>
 #include <vector>
