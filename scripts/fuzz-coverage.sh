@@ -51,7 +51,7 @@ declare -A READERS=(
   [fuzz-answers]="src/link/Protocol.cpp"
   [fuzz-firmware-names]="src/firmware/Catalogue.cpp"
   [fuzz-link-monitor]="src/link/LinkMonitor.cpp"
-  [fuzz-setup]="src/settings/Setup.cpp@.*(JsonReader|4Json6member|ParseSetup|ParameterFrom|IntegerMember|StringMember|OnlyKnownMembers|RefusedValues|ApplySetup|LoadSetupERKNS_5Setup).*"
+  [fuzz-setup]="src/settings/Json.cpp@.*(JsonReader|ReadJson|4Json6member).* src/settings/Setup.cpp@.*(ParseSetup|ParameterFrom|IntegerMember|StringMember|OnlyKnownMembers|RefusedValues|ApplySetup|LoadSetupERKNS_5Setup).*"
 )
 ALL_TARGETS=(fuzz-package fuzz-container fuzz-card-package fuzz-wave fuzz-answers fuzz-firmware-names
              fuzz-link-monitor fuzz-setup)
