@@ -5,14 +5,14 @@
 #include <cstdio>
 
 namespace valkoran {
-namespace {
 
-// Index of a cut-off code (38 -> 1 ... 47 -> 6), 0 when it is no code.
 int CutoffIndex(uint8_t code)
 {
     const auto it = std::find(kCutoffCodes.begin(), kCutoffCodes.end(), code);
     return it == kCutoffCodes.end() ? 0 : static_cast<int>(it - kCutoffCodes.begin()) + 1;
 }
+
+namespace {
 
 // Text of fixed answer bytes [first, last] with every blank dropped. The answer
 // buffers have fixed sizes, so the text can never be longer than the span.

@@ -135,6 +135,8 @@ enum class DecodeFor { Read, Poll };
 using Block = std::array<uint8_t, 17>;
 
 // --- value encoding -----------------------------------------------------------
+// Index of a cut-off code (38 -> 1 ... 47 -> 6), 0 when it is no code.
+int CutoffIndex(uint8_t code);
 // Wire value of a slot's index: index - 1 (not below 0); the cut-off's code.
 uint8_t WireValue(int slot, int index);
 // Whether the send uses the 4-byte custom frame for this slot and wire value.

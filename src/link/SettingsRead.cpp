@@ -39,11 +39,7 @@ std::string Inconsistency(const EscSettings& s, const Block& values)
         // Judged by the byte the ESC sent, not by its decoding (which takes some bytes
         // out of range for the first value).
         const uint8_t raw = values[WireSlotOf(slot).byte];
-        int now = raw + 1;
-        if (slot == ThresholdVCellLiPoCutoff) {
-            const auto code = std::find(kCutoffCodes.begin(), kCutoffCodes.end(), raw);
-            now = code == kCutoffCodes.end() ? 0 : static_cast<int>(code - kCutoffCodes.begin()) + 1;
-        }
+        const int now = slot == ThresholdVCellLiPoCutoff ? CutoffIndex(raw) : raw + 1;
         if (now < 1 || now > offered) return "the current value of " + name + " is not one it offers";
         const int factory = s.Defaults[slot - 1];
         if (factory < 1 || factory > offered) return "the factory default of " + name + " is not one it offers";
