@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "editor/Editor.h"
+#include "support/NoPort.h"
 
 #include "settings/Catalogue.h"
 
@@ -16,16 +17,7 @@ namespace {
 constexpr int W = 1024;
 constexpr int H = 768;
 
-// No serial traffic in the editor: a port that never opens.
-class NoPort final : public SerialPort {
-public:
-    bool open(const std::string&, int, bool) override { return false; }
-    bool isOpen() const override { return false; }
-    bool purge() override { return false; }
-    bool write(const uint8_t*, size_t, size_t& written) override { return (written = 0), false; }
-    bool read(uint8_t*, size_t, size_t& got, int) override { return (got = 0), false; }
-    void close() override {}
-};
+using valkoran::testing::NoPort;
 
 class CountingTimer final : public LinkTimer {
 public:

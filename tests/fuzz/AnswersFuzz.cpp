@@ -16,6 +16,7 @@
 // simulated device), then the answers. Read as a simulated ESC, the bytes after the
 // flag byte are pairs [where, value] that change one byte of the device's state.
 #include "FuzzSupport.h"
+#include "support/NoPort.h"
 #include "SettingsChecks.h"
 
 #include "link/EscSession.h"
@@ -57,15 +58,7 @@ private:
     size_t length_;
 };
 
-class NoPort final : public SerialPort {
-public:
-    bool open(const std::string&, int, bool) override { return false; }
-    bool isOpen() const override { return false; }
-    bool purge() override { return false; }
-    bool write(const uint8_t*, size_t, size_t& written) override { return (written = 0), false; }
-    bool read(uint8_t*, size_t, size_t& got, int) override { return (got = 0), false; }
-    void close() override {}
-};
+using valkoran::testing::NoPort;
 
 // --- the simulated ESC -------------------------------------------------------------
 
